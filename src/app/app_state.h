@@ -6,6 +6,7 @@
 #include <string>
 
 #include "i18n/string_table.h"
+#include "platform/gui.h"
 #include "platform/ports.h"
 #include "settings/pref_store.h"
 #include "settings/settings.h"
@@ -32,6 +33,17 @@ struct AppState {
   int stay_on_top_flag = 0;
   /// Progress dots of the interactive backup; kept across jobs.
   int dot_count = 0;
+  /// The schedule selections of the task tab; empty until an option of
+  /// their group is clicked.
+  std::string schedule_kind;
+  std::string schedule_day;
+  std::string schedule_ordinal;
+  std::string schedule_hour;
+  std::string schedule_minute;
+
+  /// The window port of Interactive mode; null in Unattended mode.
+  Gui* gui = nullptr;
+  ShellLinks* links = nullptr;
 };
 
 }  // namespace qv

@@ -79,6 +79,7 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"StatusBackup", "Creating backup"},
     {"SuccessMsg", "Success"},
     {"SysTrayTooltip", "Quillvault - Click for Options"},
+    {"WindowFailed", "The main window could not be created."},
 
     {"_GROUP_", "Misc"},
     {"AppRunning",

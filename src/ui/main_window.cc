@@ -1,0 +1,127 @@
+#include "ui/main_window.h"
+
+#include <algorithm>
+
+#include "base/text.h"
+#include "i18n/language.h"
+#include "ui/window_layout.h"
+
+namespace qv {
+
+namespace {
+
+std::string Caption(StringTable& strings, const ControlSpec& spec) {
+  if (spec.text_key.empty()) return std::string(spec.fixed_text);
+  return strings.GetText(spec.text_group, spec.text_key);
+}
+
+// Creates the panel, then per tab its caption and controls; the status bar
+// comes right after the last control of tab 1.
+void BuildControls(AppState& app, Gui& gui) {
+  StringTable& strings = app.strings;
+  int tab_added = 0;
+  for (const ControlSpec& spec : MainWindowControls()) {
+    while (spec.tab > tab_added && tab_added < kTabCount) {
+      const TabSpec& tab = MainTabs()[static_cast<size_t>(tab_added)];
+      gui.AddTab(strings.GetText(tab.text_group, tab.text_key));
+      ++tab_added;
+    }
+    std::string text = Caption(strings, spec);
+    if (spec.control == Control::ProfilePathField) {
+      text = app.profile_folder_path;
+    } else if (spec.control == Control::BackupPathField) {
+      text = app.backup_folder_path;
+    }
+    gui.CreateControl(spec, text);
+    if (spec.hidden) gui.SetVisible(spec.control, false);
+  }
+}
+
+void BuildLanguageList(AppState& app, Gui& gui) {
+  for (const std::string& item : LanguageComboItems(app.platform.fs)) {
+    gui.AddListItem(Control::LanguageCombo, item);
+  }
+  gui.SetState(Control::LanguageCombo, 0);
+}
+
+void BuildPopUpMenu(AppState& app, Gui& gui) {
+  std::vector<MenuEntry> entries;
+  for (const MenuSpec& spec : PopUpMenuItems()) {
+    MenuEntry entry;
+    entry.is_separator = spec.is_separator;
+    entry.item = spec.item;
+    if (!spec.is_separator) {
+      entry.text = app.strings.GetText("PopUpMenu", spec.text_key);
+    }
+    entries.push_back(std::move(entry));
+  }
+  gui.CreatePopUpMenu(entries);
+}
+
+int Flag(int64_t setting) { return setting == 1 ? 1 : 0; }
+
+void ApplySettings(AppState& app, Gui& gui) {
+  const StartupSettings& s = app.startup;
+  app.close_to_tray_flag = Flag(s.close_to_tray);
+  app.reopen_flag = Flag(s.reopen_tb);
+  app.open_to_tray_flag = Flag(s.open_to_tray);
+  app.stay_on_top_flag = Flag(s.stay_on_top);
+  gui.SetState(Control::CheckClose, app.close_to_tray_flag);
+  gui.SetState(Control::CheckRestartOE, app.reopen_flag);
+  const ControlSpec* bar = FindControl(Control::CompressionTrackBar);
+  gui.SetState(Control::CompressionTrackBar,
+               std::clamp<int64_t>(s.compression, bar->min, bar->max));
+  if (app.open_to_tray_flag == 1) {
+    gui.SetState(Control::CheckStartInTray, 1);
+    gui.AddTrayIcon(TrayTooltip(app.strings));
+    gui.ShowMainWindow(WindowShow::kHide);
+  }
+  if (app.stay_on_top_flag == 1) {
+    gui.SetState(Control::CheckStayOnTop, 1);
+    gui.SetStayOnTop(true);
+  }
+}
+
+}  // namespace
+
+bool BuildMainWindow(AppState& app, Gui& gui) {
+  const bool visible = app.startup.open_to_tray != 1;
+  if (!gui.OpenWindow(app.strings.GetText("MainWindow", "WinTitle"),
+                      kWindowWidth, kWindowHeight, visible)) {
+    return false;
+  }
+  BuildControls(app, gui);
+  BuildLanguageList(app, gui);
+  for (OptionGroup group : {OptionGroup::kWeekday, OptionGroup::kWeekOfMonth}) {
+    for (Control c : OptionGroupMembers(group)) gui.SetEnabled(c, false);
+  }
+  BuildPopUpMenu(app, gui);
+  ApplySettings(app, gui);
+  return true;
+}
+
+void ApplyBackupFolderRule(const AppState& app, Gui& gui) {
+  const bool held = !app.backup_folder_path.empty();
+  gui.SetVisible(Control::ButtonSetLocation, !held);
+  gui.SetVisible(Control::ButtonOpenLocation, held);
+  gui.SetEnabled(Control::ButtonCreateBackup, held);
+  gui.SetEnabled(Control::ButtonOpenLocation, held);
+  gui.SetEnabled(Control::ButtonRestore, held);
+  gui.SetMenuItemEnabled(MenuItem::Backup, held);
+  gui.SetMenuItemEnabled(MenuItem::Restore, held);
+  gui.SetMenuItemEnabled(MenuItem::OpenFolder, held);
+}
+
+std::string TrayTooltip(StringTable& strings) {
+  const std::string text = strings.GetText("Messages", "SysTrayTooltip");
+  std::string out;
+  std::size_t units = 0;
+  for (char32_t cp : DecodeUtf8(text)) {
+    units += cp > 0xFFFF ? 2 : 1;
+    if (units > kTrayTooltipMax) break;
+    AppendUtf8(cp, &out);
+  }
+  return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,26 @@
+// Building the main window from its description (start-up step 11) and the
+// Backup-folder rule that every pass of the event loop applies.
+#pragma once
+
+#include <string>
+
+#include "app/app_state.h"
+#include "platform/gui.h"
+
+namespace qv {
+
+/// Opens the window, creates the tabs with their controls, the status bar,
+/// the language list and the pop-up menu, and applies the settings read at
+/// start-up. False when the window cannot be opened; nothing else is built
+/// then.
+bool BuildMainWindow(AppState& app, Gui& gui);
+
+/// Shows exactly one of the two Backup-path buttons and enables the jobs
+/// only while the program holds a Backup folder.
+void ApplyBackupFolderRule(const AppState& app, Gui& gui);
+
+/// The tray tooltip as shown: at most its first 63 characters (UTF-16 code
+/// units, as the notification area counts them).
+std::string TrayTooltip(StringTable& strings);
+
+}  // namespace qv

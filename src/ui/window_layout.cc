@@ -1,0 +1,120 @@
+#include "ui/window_layout.h"
+
+namespace qv {
+
+namespace {
+
+using enum Control;
+using K = ControlKind;
+using G = OptionGroup;
+
+constexpr TabSpec kTabs[] = {
+    {"MainWindow", "FirstTab"},
+    {"7-Zip", "TabText"},
+    {"TaskWindow", "ThirdTab"},
+    {"OptionsWindow", "FourthTab"},
+};
+
+// clang-format off
+constexpr ControlSpec kControls[] = {
+    {MainPanel, K::kTabPanel, 0, 5, 5, 492, 170, "", "", ""},
+    // Tab 1
+    {TBPath, K::kLabel, 1, 40, 7, 100, 20, "MainWindow", "TBPath", ""},
+    {ProfilePathField, K::kReadOnlyField, 1, 40, 25, 400, 20, "", "", ""},
+    {BackupLocation, K::kHyperlink, 1, 40, 47, 290, 20, "MainWindow", "BackupLocation", ""},
+    {BackupPathField, K::kEditField, 1, 40, 67, 400, 20, "", "", ""},
+    {ButtonCreateBackup, K::kButton, 1, 0, 105, 150, 30, "MainWindow", "ButtonCreateBackup", ""},
+    {ButtonSetLocation, K::kButton, 1, 167, 105, 150, 30, "MainWindow", "ButtonSetLocation", ""},
+    {ButtonOpenLocation, K::kButton, 1, 167, 105, 150, 30, "MainWindow", "ButtonOpenLocation", ""},
+    {ButtonRestore, K::kButton, 1, 334, 105, 150, 30, "MainWindow", "ButtonRestore", ""},
+    {MainStatusBar, K::kStatusBar, 0, 0, 0, 500, 0, "MainWindow", "StatusBarText", ""},
+    // Tab 2
+    {TextCompress, K::kLabel, 2, 20, 45, 100, 20, "7-Zip", "TextCompress", ""},
+    {CompressionTrackBar, K::kTrackBar, 2, 100, 40, 370, 30, "", "", "", G::kNone, 0, 9},
+    {TextNone, K::kLabel, 2, 100, 70, 50, 20, "7-Zip", "TextNone", ""},
+    {TextUltra, K::kLabel, 2, 445, 70, 50, 20, "7-Zip", "TextUltra", ""},
+    // Tab 3
+    {TaskFrame, K::kFrame, 3, 5, 5, 475, 95, "TaskWindow", "TaskFrame", ""},
+    {OptionDaily, K::kOption, 3, 20, 25, 100, 20, "TaskWindow", "OptionDaily", "", G::kFrequency},
+    {OptionWeekly, K::kOption, 3, 20, 50, 100, 20, "TaskWindow", "OptionWeekly", "", G::kFrequency},
+    {OptionMonthly, K::kOption, 3, 20, 75, 100, 20, "TaskWindow", "OptionMonthly", "", G::kFrequency},
+    {HourSpin, K::kSpin, 3, 130, 70, 50, 23, "", "", "0", G::kNone, 0, 23},
+    {TimeSeparator, K::kLabel, 3, 190, 70, 5, 20, "", "", ":"},
+    {MinuteSpin, K::kSpin, 3, 200, 70, 50, 23, "", "", "0", G::kNone, 0, 59},
+    {ValidTime, K::kLabel, 3, 255, 75, 200, 20, "TaskWindow", "ValidTime", ""},
+    {TextMonth, K::kLabel, 3, 20, 100, 250, 30, "TaskWindow", "TextMonth", "", G::kNone, 0, 0, true},
+    {OptionSunday, K::kOption, 3, 130, 25, 50, 20, "TaskWindow", "OptionSunday", "", G::kWeekday},
+    {OptionMonday, K::kOption, 3, 180, 25, 50, 20, "TaskWindow", "OptionMonday", "", G::kWeekday},
+    {OptionTuesday, K::kOption, 3, 230, 25, 50, 20, "TaskWindow", "OptionTuesday", "", G::kWeekday},
+    {OptionWednesday, K::kOption, 3, 280, 25, 50, 20, "TaskWindow", "OptionWednesday", "", G::kWeekday},
+    {OptionThursday, K::kOption, 3, 330, 25, 50, 20, "TaskWindow", "OptionThursday", "", G::kWeekday},
+    {OptionFriday, K::kOption, 3, 380, 25, 50, 20, "TaskWindow", "OptionFriday", "", G::kWeekday},
+    {OptionSaturday, K::kOption, 3, 430, 25, 45, 20, "TaskWindow", "OptionSaturday", "", G::kWeekday},
+    {ButtonCreateTask, K::kButton, 3, 328, 105, 155, 30, "TaskWindow", "ButtonCreateTask", ""},
+    {ButtonTaskScheduler, K::kButton, 3, 164, 105, 150, 30, "TaskWindow", "ButtonTaskScheduler", ""},
+    {ButtonDeleteTask, K::kButton, 3, 0, 105, 150, 30, "TaskWindow", "ButtonDeleteTask", "", G::kNone, 0, 0, true},
+    {OptionFirst, K::kOption, 3, 130, 50, 50, 20, "TaskWindow", "OptionFirst", "", G::kWeekOfMonth},
+    {OptionSecond, K::kOption, 3, 180, 50, 50, 20, "TaskWindow", "OptionSecond", "", G::kWeekOfMonth},
+    {OptionThird, K::kOption, 3, 230, 50, 50, 20, "TaskWindow", "OptionThird", "", G::kWeekOfMonth},
+    {OptionFourth, K::kOption, 3, 280, 50, 50, 20, "TaskWindow", "OptionFourth", "", G::kWeekOfMonth},
+    {OptionLast, K::kOption, 3, 330, 50, 50, 20, "TaskWindow", "OptionLast", "", G::kWeekOfMonth},
+    {OptionLastDay, K::kOption, 3, 380, 50, 80, 20, "TaskWindow", "OptionLastDay", "", G::kWeekOfMonth},
+    // Tab 4
+    {CheckClose, K::kCheck, 4, 20, 5, 200, 20, "OptionsWindow", "CheckClose", ""},
+    {CheckRestartOE, K::kCheck, 4, 20, 25, 200, 20, "OptionsWindow", "CheckRestartOE", ""},
+    {CheckStartInTray, K::kCheck, 4, 20, 45, 200, 20, "OptionsWindow", "CheckStartInTray", ""},
+    {CheckStayOnTop, K::kCheck, 4, 20, 65, 200, 20, "OptionsWindow", "CheckStayOnTop", ""},
+    {ButtonDesktopShortcut, K::kButton, 4, 0, 105, 155, 30, "OptionsWindow", "ButtonDesktopShortcut", ""},
+    {ButtonOpenLog, K::kButton, 4, 328, 105, 155, 30, "OptionsWindow", "ButtonOpenLog", ""},
+    {LanguageCombo, K::kCombo, 4, 320, 10, 150, 23, "", "", ""},
+};
+
+constexpr MenuSpec kMenu[] = {
+    {false, MenuItem::RestoreWin, "RestoreWin"},
+    {true, MenuItem::kCount, ""},
+    {false, MenuItem::Backup, "Backup"},
+    {false, MenuItem::Restore, "Restore"},
+    {false, MenuItem::OpenFolder, "OpenFolder"},
+    {true, MenuItem::kCount, ""},
+    {false, MenuItem::QuitApp, "QuitApp"},
+};
+// clang-format on
+
+constexpr Control kFrequency[] = {OptionDaily, OptionWeekly, OptionMonthly};
+constexpr Control kWeekdays[] = {OptionSunday,   OptionMonday, OptionTuesday,
+                                 OptionWednesday, OptionThursday,
+                                 OptionFriday,   OptionSaturday};
+constexpr Control kWeeksOfMonth[] = {OptionFirst,  OptionSecond, OptionThird,
+                                     OptionFourth, OptionLast,
+                                     OptionLastDay};
+
+}  // namespace
+
+std::span<const TabSpec> MainTabs() { return kTabs; }
+
+std::span<const ControlSpec> MainWindowControls() { return kControls; }
+
+const ControlSpec* FindControl(Control control) {
+  for (const ControlSpec& spec : kControls) {
+    if (spec.control == control) return &spec;
+  }
+  return nullptr;
+}
+
+std::span<const MenuSpec> PopUpMenuItems() { return kMenu; }
+
+std::span<const Control> OptionGroupMembers(OptionGroup group) {
+  switch (group) {
+    case OptionGroup::kFrequency:
+      return kFrequency;
+    case OptionGroup::kWeekday:
+      return kWeekdays;
+    case OptionGroup::kWeekOfMonth:
+      return kWeeksOfMonth;
+    case OptionGroup::kNone:
+      break;
+  }
+  return {};
+}
+
+}  // namespace qv
