@@ -17,12 +17,26 @@ class StringTableTest : public testing::Test {
   StringTable table_;
 };
 
-// 79 keys, plus the two failure lines of a backup whose archiver failed.
-TEST(BuiltInTexts, HoldNineGroupsAndEightyOneKeys) {
+// The keys this program added to the 79 of the original table; each new key
+// goes here, so a key lost from the table cannot go unnoticed.
+constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
+    {"LogMessages", "LogBackupFailed"},
+    {"LogMessages", "LogArchiverNotStarted"},
+    {"Messages", "WindowFailed"},
+};
+
+TEST(BuiltInTexts, HoldNineGroupsAndTheOriginalKeysPlusTheAddedOnes) {
   std::set<std::string_view> groups;
-  for (const BuiltInKey& k : BuiltInKeys()) groups.insert(k.group);
+  std::set<std::pair<std::string_view, std::string_view>> keys;
+  for (const BuiltInKey& k : BuiltInKeys()) {
+    groups.insert(k.group);
+    keys.insert({k.group, k.key});
+  }
   EXPECT_EQ(groups.size(), 9u);
-  EXPECT_EQ(BuiltInKeys().size(), 81u);
+  for (const auto& added : kAddedKeys) {
+    EXPECT_TRUE(keys.count(added)) << added.first << "/" << added.second;
+  }
+  EXPECT_EQ(BuiltInKeys().size(), 79u + std::size(kAddedKeys));
   EXPECT_EQ(BuiltInTexts().back().name, "_END_");
 }
 
@@ -38,7 +52,7 @@ TEST(BuiltInTexts, KeysAreAsciiAndUniqueWithinTheirGroup) {
 
 TEST_F(StringTableTest, BuildSizesAndSortsEveryGroup) {
   EXPECT_EQ(table_.group_count(), 9);
-  EXPECT_EQ(table_.entry_count(), 81);
+  EXPECT_EQ(static_cast<size_t>(table_.entry_count()), BuiltInKeys().size());
   EXPECT_EQ(table_.GroupName(1), "MAINWINDOW");
   EXPECT_EQ(table_.GroupName(2), "7-ZIP");
   EXPECT_EQ(table_.FirstEntry(1), 1);
