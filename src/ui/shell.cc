@@ -1,21 +1,11 @@
 #include "ui/shell.h"
 
+#include "schedule/task.h"
+#include "ui/desktop.h"
 #include "ui/event_loop.h"
 #include "ui/main_window.h"
 
 namespace qv {
-
-namespace {
-
-// The task check puts the task tab into its task-present state when the
-// scheduled task exists.
-void CheckTaskAtStartup(AppState&, Gui&) {}
-
-// The desktop-shortcut check disables the shortcut button when the link
-// already exists.
-void CheckShortcutAtStartup(AppState&, Gui&) {}
-
-}  // namespace
 
 int WindowShell::Run(AppState& app) {
   app.gui = &gui_;
