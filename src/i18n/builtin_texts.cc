@@ -23,6 +23,8 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"TextCompress", "Compression:"},
     {"TextNone", "None"},
     {"TextUltra", "Ultra"},
+    {"TextKeepBackups", "Keep backups:"},
+    {"TextKeepHint", "(0 keeps all)"},
 
     {"_GROUP_", "TaskWindow"},
     {"ThirdTab", "Backup Task"},
@@ -115,6 +117,9 @@ constexpr TextDefault kBuiltInTexts[] = {
      "Backup failed, 7-Zip ended with exit code %2 while writing \"%1\"."},
     {"LogArchiverNotStarted",
      "Backup failed, 7-Zip could not be started to write \"%1\"."},
+    // Retention: the number removed (%1) and the oldest archive kept (%2).
+    {"LogPruned", "Removed %1 old backup(s); the oldest kept is \"%2\"."},
+    {"LogPruneFailed", "Could not remove the old backup \"%1\"."},
 
     {"_END_", ""},
 };

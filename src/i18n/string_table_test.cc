@@ -23,6 +23,10 @@ constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
     {"LogMessages", "LogBackupFailed"},
     {"LogMessages", "LogArchiverNotStarted"},
     {"Messages", "WindowFailed"},
+    {"7-Zip", "TextKeepBackups"},
+    {"7-Zip", "TextKeepHint"},
+    {"LogMessages", "LogPruned"},
+    {"LogMessages", "LogPruneFailed"},
 };
 
 TEST(BuiltInTexts, HoldNineGroupsAndTheOriginalKeysPlusTheAddedOnes) {

@@ -1,0 +1,45 @@
+// Keeping the newest N daily archives: after a backup that succeeded, the
+// older archives of this computer and user are removed from the Backup
+// folder. Nothing else there is ever touched.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ports.h"
+
+namespace qv {
+
+class StringTable;
+
+inline constexpr char kKeyKeepBackups[] = "KeepBackups";
+
+/// True when `name` is exactly "Quillvault_" computer "_" user "_" + eight
+/// digits + ".7z", with letter case compared as Windows compares names; the
+/// eight digits go to *date.
+bool IsOwnDailyArchive(TextServices& text, const std::string& name,
+                       const std::string& computer, const std::string& user,
+                       std::string* date);
+
+struct PruneOutcome {
+  int removed = 0;
+  std::string oldest_kept;          // archive name; empty when none removed
+  std::vector<std::string> failed;  // archive names that could not be removed
+};
+
+/// Removes all but the newest `keep` own archives of `folder`; today's
+/// archive (`today_name`) always counts among the kept ones. `keep` < 1
+/// keeps everything.
+PruneOutcome PruneDailyArchives(FileSystem& fs, TextServices& text,
+                                const std::string& folder,
+                                const std::string& computer,
+                                const std::string& user,
+                                const std::string& today_name, int64_t keep);
+
+/// The Activity-log lines for an outcome: one when archives were removed, one
+/// per archive that could not be removed.
+std::vector<std::string> PruneLogLines(StringTable& strings,
+                                       const PruneOutcome& outcome);
+
+}  // namespace qv
