@@ -22,6 +22,7 @@ struct ExpectedIcon {
   std::vector<SizeAndDepth> images;
 };
 
+// clang-format off
 const ExpectedIcon kExpected[] = {
     {IDI_TRAY, {{32, 32}, {16, 32}}},
     {IDI_RESTORE_WIN, {{16, 32}}},
@@ -30,6 +31,7 @@ const ExpectedIcon kExpected[] = {
     {IDI_OPEN_FOLDER, {{16, 8}, {16, 32}}},
     {IDI_QUIT_APP, {{16, 8}, {16, 32}}},
 };
+// clang-format on
 
 // The icon group resource as it is stored: no padding between the fields.
 #pragma pack(push, 2)
@@ -106,7 +108,8 @@ TEST_F(IconResourcesTest, EachGroupHoldsExactlyItsSizesAndDepths) {
     ASSERT_GE(group.size, sizeof(GroupHeader));
     const auto* header = reinterpret_cast<const GroupHeader*>(group.data);
     EXPECT_EQ(header->type, 1);  // icons, not cursors
-    ASSERT_EQ(group.size, sizeof(GroupHeader) + header->count * sizeof(GroupEntry));
+    ASSERT_EQ(group.size,
+              sizeof(GroupHeader) + header->count * sizeof(GroupEntry));
     const auto* entries =
         reinterpret_cast<const GroupEntry*>(group.data + sizeof(GroupHeader));
     std::vector<SizeAndDepth> found;
@@ -128,7 +131,8 @@ TEST_F(IconResourcesTest, WindowsPicksAnImageOfEachListedSize) {
                                            wanted.first, wanted.first,
                                            LR_DEFAULTCOLOR);
       Blob image = FindBlob(module_.get(), id, RT_ICON);
-      ASSERT_GE(image.size, sizeof(BITMAPINFOHEADER)) << "size " << wanted.first;
+      ASSERT_GE(image.size, sizeof(BITMAPINFOHEADER))
+          << "size " << wanted.first;
       EXPECT_EQ(reinterpret_cast<const BITMAPINFOHEADER*>(image.data)->biWidth,
                 wanted.first);
     }
