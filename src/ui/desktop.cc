@@ -1,12 +1,96 @@
 #include "ui/desktop.h"
 
+#include "base/text.h"
+
 namespace qv {
 
-// Being built: the desktop services.
-void CheckShortcutAtStartup(AppState&, Gui&) {}
-void OnDesktopShortcut(AppState&, Gui&) {}
-void OpenFolder(AppState&) {}
-void OnOpenLog(AppState&) {}
-void OnTaskScheduler(AppState&) {}
+namespace {
+
+std::size_t Utf16Units(const std::string& utf8) {
+  std::size_t units = 0;
+  for (char32_t cp : DecodeUtf8(utf8)) units += cp > 0xFFFF ? 2 : 1;
+  return units;
+}
+
+bool SomethingAt(FileSystem& fs, const std::string& path) {
+  return fs.Stat(path) != PathKind::kNone;
+}
+
+void DisableShortcutButtonIfLinked(AppState& app, Gui& gui) {
+  if (SomethingAt(app.platform.fs, ShortcutPath(app.platform.env))) {
+    gui.SetEnabled(Control::ButtonDesktopShortcut, false);
+  }
+}
+
+// The path the user chose reaches the shell quoted only when it holds a
+// blank.
+std::string ShellArgument(const std::string& path) {
+  if (path.find(' ') == std::string::npos) return path;
+  return "\"" + path + "\"";
+}
+
+void StartDocument(AppState& app, const std::string& file,
+                   const std::string& parameters) {
+  app.platform.launcher.StartProgram(file, parameters, "", StartOptions{});
+}
+
+}  // namespace
+
+int CreateShortcut(ShellLinks& links, const ShortcutSpec& spec) {
+  // A path the platform's buffer cannot hold whole would save a link
+  // somewhere else; refuse it instead.
+  if (Utf16Units(spec.link_path) >= kMaxLinkPath) return 1;
+  std::unique_ptr<ShellLink> link = links.Create();
+  if (!link) return 1;
+  link->SetPath(spec.target);
+  link->SetArguments(spec.arguments);
+  link->SetWorkingDirectory(spec.working_directory);
+  link->SetDescription(spec.description);
+  link->SetShowCmd(spec.show_command);
+  link->SetHotkey(0);
+  link->SetIconLocation(spec.icon_path, spec.icon_index);
+  return link->Save(spec.link_path) ? 0 : 1;
+}
+
+std::string ShortcutPath(Environment& env) {
+  return env.GetVar("USERPROFILE") + kShortcutSuffix;
+}
+
+void CheckShortcutAtStartup(AppState& app, Gui& gui) {
+  DisableShortcutButtonIfLinked(app, gui);
+}
+
+void OnDesktopShortcut(AppState& app, Gui& gui) {
+  Environment& env = app.platform.env;
+  const std::string folder = env.CurrentDirectory();
+  ShortcutSpec spec;
+  spec.target = folder + kProgramFile;
+  spec.link_path = ShortcutPath(env);
+  spec.description = app.strings.GetText("Misc", "DesktopIconText");
+  spec.working_directory = folder;
+  spec.icon_path = spec.target;
+  if (app.links != nullptr) CreateShortcut(*app.links, spec);
+  DisableShortcutButtonIfLinked(app, gui);
+}
+
+void OpenFolder(AppState& app) {
+  if (app.backup_folder_path.empty()) return;
+  StartDocument(app, "explorer", ShellArgument(app.backup_folder_path));
+}
+
+void OnOpenLog(AppState& app) {
+  if (SomethingAt(app.platform.fs, kLogDocument)) {
+    StartDocument(app, kLogDocument, "");
+    return;
+  }
+  app.platform.dialogs.ShowMessage(
+      app.strings.GetText("Messages", "Error"),
+      app.strings.GetText("Messages", "BackupErrorRead"), BoxIcon::kWarning,
+      BoxButtons::kOk);
+}
+
+void OnTaskScheduler(AppState& app) {
+  StartDocument(app, kTaskSchedulerConsole, "");
+}
 
 }  // namespace qv

@@ -2,16 +2,48 @@
 // viewing the Activity log and opening the Task Scheduler console.
 #pragma once
 
+#include <string>
+
 #include "app/app_state.h"
 #include "platform/gui.h"
 
 namespace qv {
 
+inline constexpr char kShortcutSuffix[] = "\\Desktop\\Quillvault.lnk";
+inline constexpr char kProgramFile[] = "quillvault.exe";
+inline constexpr char kLogDocument[] = "backup.log";
+inline constexpr char kTaskSchedulerConsole[] = "taskschd.msc";
+/// The platform's path limit, in UTF-16 units with the terminating null.
+inline constexpr std::size_t kMaxLinkPath = 260;
+
+/// Everything a shortcut file holds.
+struct ShortcutSpec {
+  std::string target;
+  std::string link_path;
+  std::string arguments;
+  std::string description;
+  std::string working_directory;
+  int show_command = 1;
+  std::string icon_path;
+  int icon_index = 0;
+};
+
+/// Makes the shortcut file. 0 once the save was reached, whatever it gave;
+/// 1 when the link object or its file interface is missing, or when the link
+/// path does not fit the platform's path limit (no file is made then).
+int CreateShortcut(ShellLinks& links, const ShortcutSpec& spec);
+
+/// USERPROFILE followed by "\Desktop\Quillvault.lnk", read anew each time.
+std::string ShortcutPath(Environment& env);
+
 /// Start-up: disables ButtonDesktopShortcut when the link already exists.
 void CheckShortcutAtStartup(AppState& app, Gui& gui);
+/// Makes the desktop shortcut, then disables the button when anything (a
+/// file or a folder) is at the link path.
 void OnDesktopShortcut(AppState& app, Gui& gui);
 /// Opens the Backup folder in the shell; nothing when there is none.
 void OpenFolder(AppState& app);
+/// Opens the Activity log with its program, or says that it is missing.
 void OnOpenLog(AppState& app);
 void OnTaskScheduler(AppState& app);
 

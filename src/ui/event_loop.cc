@@ -1,20 +1,191 @@
 #include "ui/event_loop.h"
 
+#include <optional>
+
 #include "app/startup.h"
+#include "base/text.h"
+#include "i18n/language.h"
+#include "jobs/interactive_jobs.h"
+#include "schedule/task.h"
+#include "settings/settings.h"
+#include "ui/desktop.h"
 #include "ui/main_window.h"
 
 namespace qv {
 
-int RunEventLoop(AppState& app, Gui& gui) {
-  for (;;) {
-    ApplyBackupFolderRule(app, gui);
-    const Event event = gui.WaitEvent(kWaitForever, nullptr);
-    if (event.kind == EventKind::kClose) return EndProgram(app);
-    if (event.kind == EventKind::kMenu && event.item == MenuItem::QuitApp) {
+namespace {
+
+// What a handler tells the loop: nothing, or the exit code to leave with.
+using Outcome = std::optional<int>;
+
+struct CheckBoxRow {
+  Control control;
+  int AppState::*flag;
+  const char* key;
+};
+
+constexpr CheckBoxRow kCheckBoxes[] = {
+    {Control::CheckClose, &AppState::close_to_tray_flag, kKeyCloseToTray},
+    {Control::CheckRestartOE, &AppState::reopen_flag, kKeyReopenTB},
+    {Control::CheckStartInTray, &AppState::open_to_tray_flag, kKeyOpenToTray},
+    {Control::CheckStayOnTop, &AppState::stay_on_top_flag, kKeyStayOnTop},
+};
+
+const CheckBoxRow* FindCheckBox(Control control) {
+  for (const CheckBoxRow& row : kCheckBoxes) {
+    if (row.control == control) return &row;
+  }
+  return nullptr;
+}
+
+bool IsScheduleOption(Control c) {
+  return (c >= Control::OptionDaily && c <= Control::OptionMonthly) ||
+         (c >= Control::OptionSunday && c <= Control::OptionSaturday) ||
+         (c >= Control::OptionFirst && c <= Control::OptionLastDay);
+}
+
+// The check boxes do not toggle themselves: the box is set to the new flag,
+// so the box, the flag and the file agree after every click.
+void ToggleCheckBox(AppState& app, Gui& gui, const CheckBoxRow& row) {
+  int& flag = app.*row.flag;
+  flag = 1 - flag;
+  gui.SetState(row.control, flag);
+  SaveSetting(app.prefs, row.key, static_cast<int64_t>(flag));
+  if (row.control == Control::CheckStayOnTop) gui.SetStayOnTop(flag == 1);
+}
+
+void ChooseBackupFolder(AppState& app, Gui& gui) {
+  const std::string chosen =
+      gui.BrowseFolder(app.strings.GetText("Misc", "MsgBackupLocation"),
+                       app.platform.env.GetVar("homedrive"));
+  if (chosen.empty()) return;  // cancelled: everything stays as it was
+  app.backup_folder_path = chosen;
+  gui.SetText(Control::BackupPathField, chosen);
+  SaveSetting(app.prefs, kKeyBkUpDir, gui.GetText(Control::BackupPathField));
+}
+
+void ClearBackupFolder(AppState& app, Gui& gui) {
+  gui.SetText(Control::BackupPathField, "");
+  SaveSetting(app.prefs, kKeyBkUpDir, std::string());
+  app.backup_folder_path.clear();
+}
+
+void CreateTaskFromSpins(AppState& app, Gui& gui) {
+  app.schedule_hour = PadTimeText(gui.GetText(Control::HourSpin));
+  app.schedule_minute = PadTimeText(gui.GetText(Control::MinuteSpin));
+  OnCreateTask(app, gui);
+}
+
+void OnControl(AppState& app, Gui& gui, Control control) {
+  if (const CheckBoxRow* row = FindCheckBox(control)) {
+    ToggleCheckBox(app, gui, *row);
+    return;
+  }
+  if (IsScheduleOption(control)) {
+    OnScheduleOption(app, gui, control);
+    return;
+  }
+  switch (control) {
+    case Control::ButtonCreateBackup:
+      return RunBackup(app, gui);
+    case Control::ButtonRestore:
+      return RunRestore(app, gui);
+    case Control::ButtonSetLocation:
+      return ChooseBackupFolder(app, gui);
+    case Control::ButtonOpenLocation:
+      return OpenFolder(app);
+    case Control::BackupLocation:
+      return ClearBackupFolder(app, gui);
+    case Control::CompressionTrackBar:
+      return SaveSetting(app.prefs, kKeyCompression,
+                         gui.GetState(Control::CompressionTrackBar));
+    case Control::ButtonCreateTask:
+      return CreateTaskFromSpins(app, gui);
+    case Control::ButtonDeleteTask:
+      return OnDeleteTask(app, gui);
+    case Control::ButtonTaskScheduler:
+      return OnTaskScheduler(app);
+    case Control::ButtonDesktopShortcut:
+      return OnDesktopShortcut(app, gui);
+    case Control::ButtonOpenLog:
+      return OnOpenLog(app);
+    case Control::LanguageCombo:
+      return OnLanguageSelected(
+          app.prefs, static_cast<int>(gui.GetState(Control::LanguageCombo)));
+    default:
+      return;  // fields, labels, spin boxes, the tab panel
+  }
+}
+
+Outcome OnMenu(AppState& app, Gui& gui, MenuItem item) {
+  switch (item) {
+    case MenuItem::RestoreWin:
+      gui.ShowMainWindow(WindowShow::kRestore);
+      gui.RemoveTrayIcon();
+      break;
+    case MenuItem::Backup:
+      RunBackup(app, gui);
+      break;
+    case MenuItem::Restore:
+      RunRestore(app, gui);
+      break;
+    case MenuItem::OpenFolder:
+      OpenFolder(app);
+      break;
+    case MenuItem::QuitApp:
       gui.RemoveTrayIcon();
       return EndProgram(app);
-    }
+    case MenuItem::kCount:
+      break;
   }
+  return std::nullopt;
+}
+
+// The decision reads the check box itself, not the flag that mirrors it.
+Outcome OnCloseRequest(AppState& app, Gui& gui) {
+  if (gui.GetState(Control::CheckClose) != 1) return EndProgram(app);
+  gui.AddTrayIcon(TrayTooltip(app.strings));
+  gui.ShowMainWindow(WindowShow::kHide);
+  return std::nullopt;
+}
+
+Outcome Dispatch(AppState& app, Gui& gui, const Event& event) {
+  switch (event.kind) {
+    case EventKind::kControl:
+      OnControl(app, gui, event.control);
+      break;
+    case EventKind::kMenu:
+      return OnMenu(app, gui, event.item);
+    case EventKind::kTray:
+      gui.ShowPopUpMenu();
+      break;
+    case EventKind::kClose:
+      return OnCloseRequest(app, gui);
+    case EventKind::kTaskbarCreated:
+      // The new notification area holds no icon: put one back, even while
+      // the window is shown; it carries no tooltip.
+      gui.RemoveTrayIcon();
+      gui.AddTrayIcon("");
+      break;
+    default:
+      break;  // timer ticks, an ended wait
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunEventLoop(AppState& app, Gui& gui, uint32_t idle_wait_ms) {
+  for (;;) {
+    ApplyBackupFolderRule(app, gui);
+    const Event event = gui.WaitEvent(idle_wait_ms, nullptr);
+    if (const Outcome exit_code = Dispatch(app, gui, event)) return *exit_code;
+  }
+}
+
+std::string PadTimeText(const std::string& text) {
+  if (DecodeUtf8(text).size() < 2) return "0" + text;
+  return text;
 }
 
 }  // namespace qv

@@ -1,0 +1,222 @@
+#include "ui/desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_gui.h"
+#include "platform/fake/fake_platform.h"
+
+namespace qv {
+namespace {
+
+constexpr char kLink[] = "C:\\Users\\ann\\Desktop\\Quillvault.lnk";
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  DesktopTest() : app_(fake_.platform) {
+    fake_.env.vars["USERPROFILE"] = "C:\\Users\\ann";
+    app_.strings.BuildDefaults();
+    links_.fs = &fake_.fs;
+    app_.gui = &gui_;
+    app_.links = &links_;
+  }
+  bool ButtonEnabled() {
+    return gui_.at(Control::ButtonDesktopShortcut).enabled;
+  }
+
+  FakePlatform fake_;
+  AppState app_;
+  FakeGui gui_;
+  FakeShellLinks links_;
+};
+
+TEST_F(DesktopTest, ShortcutIsMadeInOrderAndDisablesTheButton) {
+  // Started from elsewhere: the link still names the current directory.
+  fake_.env.current_directory = "D:\\Tools\\Quill vault\\";
+  OnDesktopShortcut(app_, gui_);
+  const std::vector<std::string> expected = {
+      "Create",
+      "SetPath D:\\Tools\\Quill vault\\quillvault.exe",
+      "SetArguments ",
+      "SetWorkingDirectory D:\\Tools\\Quill vault\\",
+      "SetDescription Quillvault",
+      "SetShowCmd 1",
+      "SetHotkey 0",
+      "SetIconLocation D:\\Tools\\Quill vault\\quillvault.exe,0",
+      std::string("Save ") + kLink,
+  };
+  EXPECT_EQ(links_.calls, expected);
+  EXPECT_TRUE(fake_.fs.HasFile(kLink));
+  EXPECT_FALSE(ButtonEnabled());
+}
+
+TEST_F(DesktopTest, ShortcutFailuresLeaveTheButtonEnabled) {
+  struct Case {
+    const char* name;
+    bool create_fails;
+    bool persist_missing;
+    std::vector<std::string> calls_front;
+  };
+  const Case cases[] = {
+      {"no link object", true, false, {"Create failed"}},
+      {"no persist interface", false, true, {"Create", "SetPath"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeShellLinks links;
+    links.fs = &fake_.fs;
+    links.create_fails = c.create_fails;
+    links.persist_missing = c.persist_missing;
+    app_.links = &links;
+    gui_.SetEnabled(Control::ButtonDesktopShortcut, true);
+
+    OnDesktopShortcut(app_, gui_);
+    ASSERT_GE(links.calls.size(), c.calls_front.size());
+    for (size_t i = 0; i < c.calls_front.size(); ++i) {
+      EXPECT_EQ(links.calls[i].rfind(c.calls_front[i], 0), 0u) << i;
+    }
+    EXPECT_FALSE(fake_.fs.HasFile(kLink));
+    EXPECT_TRUE(ButtonEnabled());
+  }
+}
+
+TEST_F(DesktopTest, CreateShortcutResult) {
+  ShortcutSpec spec;
+  spec.target = "C:\\app\\quillvault.exe";
+  spec.link_path = kLink;
+  EXPECT_EQ(CreateShortcut(links_, spec), 0);
+
+  // The save was reached though no file came of it: still 0.
+  FakeShellLinks silent;
+  EXPECT_EQ(CreateShortcut(silent, spec), 0);
+  EXPECT_FALSE(silent.calls.empty());
+
+  FakeShellLinks no_object;
+  no_object.create_fails = true;
+  EXPECT_EQ(CreateShortcut(no_object, spec), 1);
+  FakeShellLinks no_persist;
+  no_persist.persist_missing = true;
+  EXPECT_EQ(CreateShortcut(no_persist, spec), 1);
+}
+
+TEST_F(DesktopTest, LinkPathMustFitThePathLimitCountedInUtf16Units) {
+  // "é" is two bytes of UTF-8 but one UTF-16 unit.
+  const std::string suffix = kShortcutSuffix;
+  const auto profile_of_units = [&](size_t units) {
+    const size_t fill = units - suffix.size() - 3;
+    std::string profile = "C:\\";
+    for (size_t i = 0; i < fill; ++i) profile += "\xC3\xA9";
+    return profile;
+  };
+  struct Case {
+    size_t units;
+    bool made;
+  };
+  for (const Case c : {Case{kMaxLinkPath - 1, true}, Case{kMaxLinkPath, false},
+                       Case{kMaxLinkPath + 40, false}}) {
+    SCOPED_TRACE(c.units);
+    FakeShellLinks links;
+    links.fs = &fake_.fs;
+    ShortcutSpec spec;
+    spec.link_path = profile_of_units(c.units) + suffix;
+    EXPECT_EQ(CreateShortcut(links, spec), c.made ? 0 : 1);
+    EXPECT_EQ(fake_.fs.HasFile(spec.link_path), c.made);
+    // A refused path does not even create the link object.
+    EXPECT_EQ(links.calls.empty(), !c.made);
+  }
+}
+
+TEST_F(DesktopTest, TooLongProfileKeepsTheButtonEnabled) {
+  fake_.env.vars["USERPROFILE"] = "C:\\" + std::string(300, 'u');
+  OnDesktopShortcut(app_, gui_);
+  EXPECT_TRUE(links_.calls.empty());
+  EXPECT_TRUE(ButtonEnabled());
+}
+
+TEST_F(DesktopTest, StartUpCheckDisablesForAFileOrAFolder) {
+  struct Case {
+    const char* name;
+    PathKind at_link;
+    bool enabled;
+  };
+  for (const Case& c : {Case{"nothing", PathKind::kNone, true},
+                        Case{"a link file", PathKind::kFile, false},
+                        Case{"a folder", PathKind::kFolder, false}}) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.env.vars["userprofile"] = "C:\\Users\\ann";
+    if (c.at_link == PathKind::kFile) fake.fs.AddFile(kLink, "link");
+    if (c.at_link == PathKind::kFolder) fake.fs.AddFolder(kLink);
+    AppState app(fake.platform);
+    FakeGui gui;
+    CheckShortcutAtStartup(app, gui);
+    EXPECT_EQ(gui.at(Control::ButtonDesktopShortcut).enabled, c.enabled);
+  }
+}
+
+TEST_F(DesktopTest, OpenFolderQuotesOnlyAPathWithABlank) {
+  struct Case {
+    const char* folder;
+    const char* argument;
+  };
+  for (const Case& c : {Case{"D:\\My Backups\\", "\"D:\\My Backups\\\""},
+                        Case{"D:\\Backups\\", "D:\\Backups\\"},
+                        Case{"\\\\server\\share\\", "\\\\server\\share\\"}}) {
+    SCOPED_TRACE(c.folder);
+    fake_.launcher.starts.clear();
+    app_.backup_folder_path = c.folder;
+    OpenFolder(app_);
+    ASSERT_EQ(fake_.launcher.starts.size(), 1u);
+    const RecordedStart& s = fake_.launcher.starts[0];
+    EXPECT_EQ(s.file, "explorer");
+    EXPECT_EQ(s.parameters, c.argument);
+    EXPECT_EQ(s.folder, "");
+    EXPECT_FALSE(s.options.wait || s.options.hidden || s.options.keep_handle);
+  }
+}
+
+TEST_F(DesktopTest, OpenFolderDoesNothingWithoutABackupFolder) {
+  app_.backup_folder_path.clear();
+  OpenFolder(app_);
+  EXPECT_TRUE(fake_.launcher.starts.empty());
+}
+
+TEST_F(DesktopTest, ViewLogOpensTheLogAsADocument) {
+  fake_.fs.AddFile("C:\\app\\Backup.log", "Backup complete\r\n");
+  OnOpenLog(app_);
+  ASSERT_EQ(fake_.launcher.starts.size(), 1u);
+  EXPECT_EQ(fake_.launcher.starts[0].file, "backup.log");
+  EXPECT_EQ(fake_.launcher.starts[0].parameters, "");
+  EXPECT_FALSE(fake_.launcher.starts[0].options.wait);
+  EXPECT_TRUE(fake_.dialogs.boxes.empty());
+}
+
+TEST_F(DesktopTest, ViewLogWithoutALogWarns) {
+  fake_.fs.AddFile("D:\\elsewhere\\backup.log", "not the current folder");
+  OnOpenLog(app_);
+  EXPECT_TRUE(fake_.launcher.starts.empty());
+  ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
+  const RecordedBox& box = fake_.dialogs.boxes[0];
+  EXPECT_EQ(box.title, "Error");
+  EXPECT_EQ(box.text,
+            "Cannot open backup log. File has been deleted or no backup ran "
+            "yet.");
+  EXPECT_EQ(box.icon, BoxIcon::kWarning);
+  EXPECT_EQ(box.buttons, BoxButtons::kOk);
+}
+
+TEST_F(DesktopTest, TaskSchedulerConsoleOpensWithoutOptions) {
+  OnTaskScheduler(app_);
+  ASSERT_EQ(fake_.launcher.starts.size(), 1u);
+  const RecordedStart& s = fake_.launcher.starts[0];
+  EXPECT_EQ(s.file, "taskschd.msc");
+  EXPECT_EQ(s.parameters, "");
+  EXPECT_EQ(s.folder, "");
+  EXPECT_FALSE(s.options.wait || s.options.hidden || s.options.keep_handle ||
+               s.options.read_output);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,445 @@
+#include "ui/event_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_gui.h"
+#include "platform/fake/fake_platform.h"
+#include "settings/settings.h"
+#include "ui/main_window.h"
+
+namespace qv {
+namespace {
+
+constexpr char kTooltip[] = "Quillvault - Click for Options";
+
+Event Click(Control c) { return {EventKind::kControl, c, MenuItem::kCount}; }
+Event Menu(MenuItem m) { return {EventKind::kMenu, Control::kCount, m}; }
+Event Of(EventKind kind) { return {kind, Control::kCount, MenuItem::kCount}; }
+
+// The fake answers a close request once its script has run out; should the
+// loop not end, the box is unchecked so that the close ends it, and a loop
+// that ignores even that stops the test program.
+void EndWhenDry(FakeGui& gui) {
+  gui.on_dry = [&gui] {
+    if (gui.dry_waits == 2) {
+      ADD_FAILURE() << "the loop did not end with its script";
+      gui.SetState(Control::CheckClose, 0);
+    }
+    if (gui.dry_waits > 20) std::abort();
+  };
+}
+
+// The window is built from a real Settings file; a test scripts the events
+// and may run an action just before each one is handed out (the user moving
+// a control, or the test looking at the state the previous handler left).
+class EventLoopTest : public ::testing::Test {
+ protected:
+  EventLoopTest() : app_(fake_.platform) {
+    fake_.env.vars["HOMEDRIVE"] = "C:";
+    fake_.env.vars["USERPROFILE"] = "C:\\Users\\ann";
+    app_.strings.BuildDefaults();
+    PrepareSettings(app_.prefs);
+    gui_.trace = &fake_.trace;
+    links_.fs = &fake_.fs;
+    app_.gui = &gui_;
+    app_.links = &links_;
+    gui_.on_wait = [this](uint32_t, Program*) {
+      if (gui_.events.empty() || actions_.empty()) return;
+      std::function<void()> action = std::move(actions_.front());
+      actions_.pop_front();
+      if (action) action();
+    };
+    EndWhenDry(gui_);
+  }
+  void Build(const std::string& bkupdir = "") {
+    SaveSetting(app_.prefs, kKeyBkUpDir, bkupdir);
+    app_.startup = LoadSettings(app_.prefs);
+    app_.backup_folder_path = app_.startup.bkupdir;
+    ASSERT_TRUE(BuildMainWindow(app_, gui_));
+  }
+  void Then(Event event, std::function<void()> before = nullptr) {
+    gui_.events.push_back(event);
+    actions_.push_back(std::move(before));
+  }
+  int Run() { return RunEventLoop(app_, gui_); }
+  int64_t Setting(const char* key) {
+    return ReadSettingNumber(app_.prefs, key, -1);
+  }
+  std::string SettingsBytes() {
+    return fake_.fs.Content("C:\\app\\quillvault.prefs");
+  }
+  bool JobsEnabled() {
+    return gui_.at(Control::ButtonCreateBackup).enabled &&
+           gui_.at(Control::ButtonRestore).enabled &&
+           gui_.menu_enabled(MenuItem::Backup) &&
+           gui_.menu_enabled(MenuItem::Restore) &&
+           gui_.menu_enabled(MenuItem::OpenFolder);
+  }
+  bool JobsDisabled() {
+    return !gui_.at(Control::ButtonCreateBackup).enabled &&
+           !gui_.at(Control::ButtonRestore).enabled &&
+           !gui_.menu_enabled(MenuItem::Backup) &&
+           !gui_.menu_enabled(MenuItem::Restore) &&
+           !gui_.menu_enabled(MenuItem::OpenFolder);
+  }
+  bool SetLocationShown() {
+    return gui_.at(Control::ButtonSetLocation).visible &&
+           !gui_.at(Control::ButtonOpenLocation).visible &&
+           !gui_.at(Control::ButtonOpenLocation).enabled;
+  }
+  bool OpenLocationShown() {
+    return !gui_.at(Control::ButtonSetLocation).visible &&
+           gui_.at(Control::ButtonOpenLocation).visible &&
+           gui_.at(Control::ButtonOpenLocation).enabled;
+  }
+
+  FakePlatform fake_;
+  AppState app_;
+  FakeGui gui_;
+  FakeShellLinks links_;
+  std::deque<std::function<void()>> actions_;
+};
+
+TEST_F(EventLoopTest, WaitsWithoutATimeLimit) {
+  Build();
+  Then(Of(EventKind::kNone));
+  Then(Of(EventKind::kTimer));
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(gui_.wait_timeouts.size(), 3u);
+  for (uint32_t t : gui_.wait_timeouts) EXPECT_EQ(t, kWaitForever);
+}
+
+TEST_F(EventLoopTest, ChoosingAFolderStoresItAndTheNextPassEnablesTheJobs) {
+  Build();
+  gui_.folder_answers.push_back("D:\\My Backups\\");
+  bool rule_before = false;
+  bool rule_after = false;
+  Then(Click(Control::ButtonSetLocation),
+       [&] { rule_before = SetLocationShown() && JobsDisabled(); });
+  Then(Of(EventKind::kTimer),
+       [&] { rule_after = OpenLocationShown() && JobsEnabled(); });
+  EXPECT_EQ(Run(), 0);
+
+  EXPECT_TRUE(rule_before);
+  EXPECT_TRUE(rule_after);
+  ASSERT_EQ(gui_.dialog_calls.size(), 1u);
+  EXPECT_EQ(gui_.dialog_calls[0].kind, "browse");
+  EXPECT_EQ(gui_.dialog_calls[0].title, "Choose Backup Location:");
+  EXPECT_EQ(gui_.dialog_calls[0].folder, "C:");
+  EXPECT_EQ(gui_.GetText(Control::BackupPathField), "D:\\My Backups\\");
+  EXPECT_EQ(app_.backup_folder_path, "D:\\My Backups\\");
+  EXPECT_EQ(ReadSettingText(app_.prefs, kKeyBkUpDir, "?"), "D:\\My Backups\\");
+}
+
+TEST_F(EventLoopTest, CancellingTheFolderDialogTouchesNothing) {
+  Build();
+  const std::string before = SettingsBytes();
+  const size_t writes = fake_.fs.writes_opened.size();
+  bool rule_after = false;
+  Then(Click(Control::ButtonSetLocation));
+  Then(Of(EventKind::kTimer),
+       [&] { rule_after = SetLocationShown() && JobsDisabled(); });
+  EXPECT_EQ(Run(), 0);
+
+  EXPECT_EQ(gui_.dialog_calls.size(), 1u);
+  EXPECT_TRUE(rule_after);
+  EXPECT_EQ(app_.backup_folder_path, "");
+  EXPECT_EQ(gui_.GetText(Control::BackupPathField), "");
+  EXPECT_EQ(fake_.fs.writes_opened.size(), writes);
+  EXPECT_EQ(SettingsBytes(), before);
+}
+
+TEST_F(EventLoopTest, ClearingTheFolderEmptiesFieldAndSettingThenDisables) {
+  Build("D:\\Backups\\");
+  bool rule_before = false;
+  bool rule_after = false;
+  Then(Click(Control::BackupLocation),
+       [&] { rule_before = OpenLocationShown() && JobsEnabled(); });
+  Then(Of(EventKind::kTimer),
+       [&] { rule_after = SetLocationShown() && JobsDisabled(); });
+  EXPECT_EQ(Run(), 0);
+
+  EXPECT_TRUE(rule_before);
+  EXPECT_TRUE(rule_after);
+  EXPECT_EQ(gui_.GetText(Control::BackupPathField), "");
+  EXPECT_EQ(app_.backup_folder_path, "");
+  EXPECT_EQ(ReadSettingText(app_.prefs, kKeyBkUpDir, "?"), "");
+}
+
+TEST_F(EventLoopTest, TrackBarWritesEveryPosition) {
+  Build();
+  std::vector<int64_t> stored;
+  for (int64_t position : {3, 0, 7, 9}) {
+    Then(Click(Control::CompressionTrackBar), [this, &stored, position] {
+      stored.push_back(Setting(kKeyCompression));
+      gui_.SetState(Control::CompressionTrackBar, position);
+    });
+  }
+  EXPECT_EQ(Run(), 0);
+  stored.push_back(Setting(kKeyCompression));
+  EXPECT_EQ(stored, (std::vector<int64_t>{0, 3, 0, 7, 9}));
+}
+
+TEST_F(EventLoopTest, EachCheckBoxFlipsItsFlagAndStoresItAtOnce) {
+  struct Row {
+    Control box;
+    const char* key;
+    int AppState::*flag;
+    bool on_top;
+  };
+  const Row rows[] = {
+      {Control::CheckClose, kKeyCloseToTray, &AppState::close_to_tray_flag,
+       false},
+      {Control::CheckRestartOE, kKeyReopenTB, &AppState::reopen_flag, false},
+      {Control::CheckStartInTray, kKeyOpenToTray, &AppState::open_to_tray_flag,
+       false},
+      {Control::CheckStayOnTop, kKeyStayOnTop, &AppState::stay_on_top_flag,
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.box));
+    FakePlatform fake;
+    AppState app(fake.platform);
+    app.strings.BuildDefaults();
+    PrepareSettings(app.prefs);
+    app.startup = LoadSettings(app.prefs);
+    FakeGui gui;
+    EndWhenDry(gui);
+    ASSERT_TRUE(BuildMainWindow(app, gui));
+    struct Seen {
+      int64_t stored, box;
+      int flag;
+      bool on_top;
+    };
+    std::vector<Seen> seen;
+    const auto look = [&] {
+      seen.push_back({ReadSettingNumber(app.prefs, row.key, -1),
+                      gui.GetState(row.box), app.*row.flag, gui.on_top});
+    };
+    gui.events = {Click(row.box), Click(row.box), Menu(MenuItem::QuitApp)};
+    gui.on_wait = [&](uint32_t, Program*) {
+      if (gui.events.size() < 3) look();
+    };
+    EXPECT_EQ(RunEventLoop(app, gui), 0);
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].stored, 1);
+    EXPECT_EQ(seen[0].box, 1);
+    EXPECT_EQ(seen[0].flag, 1);
+    EXPECT_EQ(seen[0].on_top, row.on_top);
+    EXPECT_EQ(seen[1].stored, 0);
+    EXPECT_EQ(seen[1].box, 0);
+    EXPECT_EQ(seen[1].flag, 0);
+    EXPECT_FALSE(seen[1].on_top);
+  }
+}
+
+TEST_F(EventLoopTest, StayOnTopStartingCheckedIsClearedByTheFirstClick) {
+  SaveSetting(app_.prefs, kKeyStayOnTop, int64_t{1});
+  Build();
+  ASSERT_TRUE(gui_.on_top);
+  Then(Click(Control::CheckStayOnTop));
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(gui_.on_top);
+  EXPECT_EQ(Setting(kKeyStayOnTop), 0);
+  EXPECT_EQ(gui_.GetState(Control::CheckStayOnTop), 0);
+}
+
+TEST_F(EventLoopTest, CloseFollowsTheCheckBoxThroughTrayAndRestore) {
+  Build();
+  struct Seen {
+    bool visible, tray;
+    std::string tooltip;
+    int popups;
+  };
+  std::vector<Seen> seen;
+  const auto look = [&] {
+    seen.push_back({gui_.window_visible, gui_.tray_present, gui_.tray_tooltip,
+                    gui_.popups_shown});
+  };
+  Then(Click(Control::CheckClose));
+  Then(Of(EventKind::kClose));
+  Then(Of(EventKind::kTray), look);  // [0] after the close
+  Then(Of(EventKind::kTray), look);  // [1] after a click on the icon
+  Then(Menu(MenuItem::RestoreWin), look);
+  Then(Click(Control::CheckClose), look);  // [3] after RestoreWin
+  Then(Of(EventKind::kClose));
+  Then(Click(Control::ButtonOpenLog));  // never reached
+  EXPECT_EQ(Run(), 0);
+
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_FALSE(seen[0].visible);
+  EXPECT_TRUE(seen[0].tray);
+  EXPECT_EQ(seen[0].tooltip, kTooltip);
+  EXPECT_EQ(seen[0].popups, 0);
+  EXPECT_EQ(seen[1].popups, 1);
+  EXPECT_FALSE(seen[1].visible);
+  EXPECT_EQ(seen[2].popups, 2);
+  EXPECT_TRUE(seen[3].visible);
+  EXPECT_FALSE(seen[3].tray);
+  EXPECT_EQ(Setting(kKeyCloseToTray), 0);
+  // The unchecked close ended the loop at once.
+  EXPECT_EQ(gui_.events.size(), 1u);
+  EXPECT_TRUE(fake_.dialogs.boxes.empty());
+}
+
+TEST_F(EventLoopTest, CloseReadsTheCheckBoxStartingChecked) {
+  SaveSetting(app_.prefs, kKeyCloseToTray, int64_t{1});
+  Build();
+  ASSERT_EQ(gui_.GetState(Control::CheckClose), 1);
+  Then(Of(EventKind::kClose));
+  Then(Menu(MenuItem::QuitApp));
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(gui_.dry_waits, 0);
+  EXPECT_EQ(gui_.tray_adds, 1);
+  EXPECT_FALSE(gui_.tray_present);  // QuitApp took it away
+}
+
+TEST_F(EventLoopTest, QuitAppRemovesTheIconAndEnds) {
+  SaveSetting(app_.prefs, kKeyOpenToTray, int64_t{1});
+  Build();
+  ASSERT_TRUE(gui_.tray_present);
+  Then(Menu(MenuItem::QuitApp));
+  Then(Click(Control::ButtonOpenLog));  // never reached
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(gui_.tray_present);
+  EXPECT_EQ(gui_.events.size(), 1u);
+  EXPECT_EQ(gui_.dry_waits, 0);
+}
+
+TEST_F(EventLoopTest, TaskbarRestartPutsBackAnIconWithoutTooltip) {
+  struct Case {
+    const char* name;
+    int64_t open_to_tray;
+  };
+  for (const Case& c : {Case{"shown", 0}, Case{"in the tray", 1}}) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    AppState app(fake.platform);
+    app.strings.BuildDefaults();
+    PrepareSettings(app.prefs);
+    SaveSetting(app.prefs, kKeyOpenToTray, c.open_to_tray);
+    app.startup = LoadSettings(app.prefs);
+    FakeGui gui;
+    EndWhenDry(gui);
+    ASSERT_TRUE(BuildMainWindow(app, gui));
+    ASSERT_EQ(gui.tray_present, c.open_to_tray == 1);
+    const bool visible = gui.window_visible;
+    Trace trace;
+    gui.trace = &trace;
+    gui.events = {Of(EventKind::kTaskbarCreated), Menu(MenuItem::QuitApp)};
+    bool present = false;
+    std::string tooltip = "?";
+    gui.on_wait = [&](uint32_t, Program*) {
+      if (gui.events.size() != 1) return;
+      present = gui.tray_present;
+      tooltip = gui.tray_tooltip;
+    };
+    EXPECT_EQ(RunEventLoop(app, gui), 0);
+    EXPECT_TRUE(present);
+    EXPECT_EQ(tooltip, "");
+    EXPECT_EQ(gui.window_visible, visible);
+    ASSERT_GE(trace.size(), 2u);
+    EXPECT_EQ(trace[0], "gui tray remove");
+    EXPECT_EQ(trace[1], "gui tray add ");
+  }
+}
+
+TEST_F(EventLoopTest, TimePadding) {
+  struct Case {
+    const char* text;
+    const char* padded;
+  };
+  for (const Case& c :
+       {Case{"7", "07"}, Case{"", "0"}, Case{"0", "00"}, Case{"12", "12"},
+        Case{"123", "123"}, Case{"\xC3\xA9", "0\xC3\xA9"}}) {
+    EXPECT_EQ(PadTimeText(c.text), c.padded) << c.text;
+  }
+}
+
+TEST_F(EventLoopTest, CreateTaskTakesThePaddedSpinTexts) {
+  Build();
+  Then(Click(Control::ButtonCreateTask), [this] {
+    gui_.SetText(Control::HourSpin, "7");
+    gui_.SetText(Control::MinuteSpin, "45");
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(app_.schedule_hour, "07");
+  EXPECT_EQ(app_.schedule_minute, "45");
+}
+
+TEST_F(EventLoopTest, LanguageChoiceIsStored) {
+  Build();
+  Then(Click(Control::LanguageCombo),
+       [this] { gui_.SetState(Control::LanguageCombo, 3); });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Setting(kKeyLanguage), 2);
+}
+
+TEST_F(EventLoopTest, DesktopServicesFromTheirButtonsAndTheMenu) {
+  Build("D:\\My Backups\\");
+  Then(Click(Control::ButtonOpenLocation));
+  Then(Menu(MenuItem::OpenFolder));
+  Then(Click(Control::ButtonTaskScheduler));
+  Then(Click(Control::ButtonOpenLog));
+  Then(Click(Control::ButtonDesktopShortcut));
+  EXPECT_EQ(Run(), 0);
+
+  std::vector<std::string> started;
+  for (const RecordedStart& s : fake_.launcher.starts) {
+    started.push_back(s.file + " " + s.parameters);
+  }
+  const std::vector<std::string> expected = {"explorer \"D:\\My Backups\\\"",
+                                             "explorer \"D:\\My Backups\\\"",
+                                             "taskschd.msc "};
+  EXPECT_EQ(started, expected);
+  ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);  // no log yet
+  EXPECT_EQ(fake_.dialogs.boxes[0].icon, BoxIcon::kWarning);
+  EXPECT_TRUE(fake_.fs.HasFile("C:\\Users\\ann\\Desktop\\Quillvault.lnk"));
+  EXPECT_FALSE(gui_.at(Control::ButtonDesktopShortcut).enabled);
+}
+
+TEST_F(EventLoopTest, OtherControlsAndEventsDoNothing) {
+  Build("D:\\Backups\\");
+  const Event idle[] = {
+      Click(Control::MainPanel),
+      Click(Control::ProfilePathField),
+      Click(Control::BackupPathField),
+      Click(Control::HourSpin),
+      Click(Control::MinuteSpin),
+      Click(Control::TBPath),
+      Click(Control::TextCompress),
+      Click(Control::TaskFrame),
+      Click(Control::MainStatusBar),
+      Of(EventKind::kTimer),
+      Of(EventKind::kNone),
+      Of(EventKind::kProgramEnded),
+  };
+  const std::string settings = SettingsBytes();
+  std::vector<size_t> trace_sizes;
+  for (const Event& e : idle) {
+    Then(e, [&] { trace_sizes.push_back(fake_.trace.size()); });
+  }
+  Then(Menu(MenuItem::QuitApp),
+       [&] { trace_sizes.push_back(fake_.trace.size()); });
+  EXPECT_EQ(Run(), 0);
+
+  ASSERT_EQ(trace_sizes.size(), std::size(idle) + 1);
+  for (size_t i = 1; i < trace_sizes.size(); ++i) {
+    EXPECT_EQ(trace_sizes[i], trace_sizes[0]) << i;
+  }
+  EXPECT_EQ(SettingsBytes(), settings);
+  EXPECT_TRUE(fake_.launcher.starts.empty());
+  EXPECT_TRUE(gui_.dialog_calls.empty());
+  EXPECT_TRUE(gui_.window_visible);
+  EXPECT_EQ(gui_.popups_shown, 0);
+}
+
+}  // namespace
+}  // namespace qv
