@@ -80,7 +80,14 @@ inline constexpr int ControlId(Control c) {
 
 /// The items of the tray icon's pop-up menu. Win32 command IDs are
 /// kFirstMenuId plus the position here.
-enum class MenuItem { RestoreWin, Backup, Restore, OpenFolder, QuitApp, kCount };
+enum class MenuItem {
+  RestoreWin,
+  Backup,
+  Restore,
+  OpenFolder,
+  QuitApp,
+  kCount
+};
 inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::kCount);
 inline constexpr int kFirstMenuId = 2000;
 inline constexpr int MenuId(MenuItem m) {
@@ -176,7 +183,9 @@ class Gui {
   virtual void SetText(Control control, const std::string& text) = 0;
   virtual std::string GetText(Control control) = 0;
   /// Checked (0/1) for check and option buttons, the position of a track bar,
-  /// the selected item of a list (-1: none).
+  /// the selected item of a list (-1: none). A click does not change a check
+  /// or option button by itself: its handler sets the new state here, and
+  /// checking an option button clears the others of its group.
   virtual void SetState(Control control, int64_t state) = 0;
   virtual int64_t GetState(Control control) = 0;
   virtual void SetFocus(Control control) = 0;

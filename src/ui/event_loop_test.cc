@@ -12,6 +12,7 @@
 #include "platform/fake/fake_platform.h"
 #include "settings/settings.h"
 #include "ui/main_window.h"
+#include "ui/shell.h"
 
 namespace qv {
 namespace {
@@ -439,6 +440,24 @@ TEST_F(EventLoopTest, OtherControlsAndEventsDoNothing) {
   EXPECT_TRUE(gui_.dialog_calls.empty());
   EXPECT_TRUE(gui_.window_visible);
   EXPECT_EQ(gui_.popups_shown, 0);
+}
+
+TEST(WindowShellTest, ChecksTheShortcutAndPassesTheIdleWaitToTheLoop) {
+  FakePlatform fake;
+  fake.env.vars["USERPROFILE"] = "C:\\Users\\ann";
+  fake.fs.AddFolder("C:\\Users\\ann\\Desktop\\Quillvault.lnk");
+  AppState app(fake.platform);
+  app.strings.BuildDefaults();
+  PrepareSettings(app.prefs);
+  app.startup = LoadSettings(app.prefs);
+  FakeGui gui;
+  EndWhenDry(gui);
+  FakeShellLinks links;
+  gui.events = {Of(EventKind::kTimer)};
+  WindowShell shell(gui, links, 1);
+  EXPECT_EQ(shell.Run(app), 0);
+  EXPECT_FALSE(gui.at(Control::ButtonDesktopShortcut).enabled);
+  EXPECT_EQ(gui.wait_timeouts, (std::vector<uint32_t>{1, 1}));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ int WindowShell::Run(AppState& app) {
   CheckShortcutAtStartup(app, gui_);
   gui_.StartTimer(kProgressTimerId, 1000);
   gui_.SetEnabled(Control::ButtonCreateTask, false);
-  return RunEventLoop(app, gui_);
+  return RunEventLoop(app, gui_, idle_wait_ms_);
 }
 
 }  // namespace qv
