@@ -183,9 +183,9 @@ class Gui {
   virtual void SetText(Control control, const std::string& text) = 0;
   virtual std::string GetText(Control control) = 0;
   /// Checked (0/1) for check and option buttons, the position of a track bar,
-  /// the selected item of a list (-1: none). A click does not change a check
-  /// or option button by itself: its handler sets the new state here, and
-  /// checking an option button clears the others of its group.
+  /// the selected item of a list (-1: none). After a click, the handler of a
+  /// check or option button sets the state the button keeps; checking an
+  /// option button clears the others of its group.
   virtual void SetState(Control control, int64_t state) = 0;
   virtual int64_t GetState(Control control) = 0;
   virtual void SetFocus(Control control) = 0;
