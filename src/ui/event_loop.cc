@@ -144,6 +144,9 @@ Outcome OnMenu(AppState& app, Gui& gui, MenuItem item) {
 // The decision reads the check box itself, not the flag that mirrors it.
 Outcome OnCloseRequest(AppState& app, Gui& gui) {
   if (gui.GetState(Control::CheckClose) != 1) return EndProgram(app);
+  // An icon a taskbar restart put back while the window was shown has no
+  // tooltip, and the notification area adds no second one: replace it.
+  gui.RemoveTrayIcon();
   gui.AddTrayIcon(TrayTooltip(app.strings));
   gui.ShowMainWindow(WindowShow::kHide);
   return std::nullopt;

@@ -352,6 +352,29 @@ TEST_F(EventLoopTest, TaskbarRestartPutsBackAnIconWithoutTooltip) {
   }
 }
 
+TEST_F(EventLoopTest, CloseAfterATaskbarRestartGivesTheIconItsTooltip) {
+  SaveSetting(app_.prefs, kKeyCloseToTray, int64_t{1});
+  Build();
+  Then(Of(EventKind::kTaskbarCreated));
+  Then(Of(EventKind::kClose));
+  Then(Menu(MenuItem::QuitApp), [this] {
+    EXPECT_TRUE(gui_.tray_present);
+    EXPECT_EQ(gui_.tray_tooltip, kTooltip);
+    EXPECT_FALSE(gui_.window_visible);
+  });
+  EXPECT_EQ(Run(), 0);
+  // The notification area refuses to add an icon it holds: the one without
+  // a tooltip goes first.
+  std::vector<std::string> tray;
+  for (const std::string& e : fake_.trace) {
+    if (e.rfind("gui tray", 0) == 0) tray.push_back(e);
+  }
+  const std::vector<std::string> expected = {
+      "gui tray remove", "gui tray add ", "gui tray remove",
+      std::string("gui tray add ") + kTooltip, "gui tray remove"};
+  EXPECT_EQ(tray, expected);
+}
+
 TEST_F(EventLoopTest, TimePadding) {
   struct Case {
     const char* text;
