@@ -4,10 +4,13 @@
 #include "app/app_state.h"
 #include "app/startup.h"
 #include "platform/win32/win32_desktop.h"
+#include "platform/win32/win32_gui.h"
 #include "platform/win32/win32_launcher.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_shell_link.h"
+#include "ui/shell.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   qv::Win32Environment env;
   qv::Win32Clock clock;
   qv::Win32Text text;
@@ -21,8 +24,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                         processes, windows, dialogs, system};
   int code = 0;
   {
+    // Message boxes are owned by the main window once it exists.
+    qv::Win32Gui gui(instance, &dialogs);
+    qv::Win32ShellLinks links;
+    qv::WindowShell shell(gui, links);
     qv::AppState app(platform);
-    code = qv::RunStartup(app, nullptr);
+    code = qv::RunStartup(app, &shell);
   }
   ExitProcess(static_cast<UINT>(code));
 }

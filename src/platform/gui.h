@@ -189,6 +189,8 @@ class Gui {
   virtual void SetState(Control control, int64_t state) = 0;
   virtual int64_t GetState(Control control) = 0;
   virtual void SetFocus(Control control) = 0;
+  /// The tooltip shown while the mouse rests on the control.
+  virtual void SetTooltip(Control control, const std::string& text) = 0;
   /// The one field of the status bar, centred.
   virtual void SetStatusText(const std::string& text) = 0;
 

@@ -120,6 +120,9 @@ class Program {
   /// The exit code once the program has ended; false while it runs or when
   /// the platform cannot tell (for instance a document opened by the shell).
   virtual bool ExitCode(int* code) = 0;
+  /// A platform handle that is signalled when the program ends, for waits
+  /// that also watch the window; 0 when there is none.
+  virtual std::uintptr_t WaitHandle() { return 0; }
 };
 
 struct StartResult {

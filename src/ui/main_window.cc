@@ -33,6 +33,10 @@ void BuildControls(AppState& app, Gui& gui) {
       text = app.backup_folder_path;
     }
     gui.CreateControl(spec, text);
+    if (spec.control == Control::BackupLocation) {
+      gui.SetTooltip(spec.control,
+                     strings.GetText("MainWindow", "BackupClearTip"));
+    }
     if (spec.hidden) gui.SetVisible(spec.control, false);
   }
 }

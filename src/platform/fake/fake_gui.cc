@@ -90,6 +90,10 @@ void FakeGui::SetFocus(Control control) {
   focus = control;
 }
 
+void FakeGui::SetTooltip(Control control, const std::string& text) {
+  at(control).tooltip = text;
+}
+
 void FakeGui::SetStatusText(const std::string& text) {
   status_text = text;
   status_history.push_back(text);

@@ -22,6 +22,7 @@ struct FakeControl {
   std::string text;
   int64_t state = 0;
   std::vector<std::string> items;
+  std::string tooltip;
 };
 
 class FakeGui : public Gui {
@@ -41,6 +42,7 @@ class FakeGui : public Gui {
   void SetState(Control control, int64_t state) override;
   int64_t GetState(Control control) override;
   void SetFocus(Control control) override;
+  void SetTooltip(Control control, const std::string& text) override;
   void SetStatusText(const std::string& text) override;
 
   void ShowMainWindow(WindowShow how) override;

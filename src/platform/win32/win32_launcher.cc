@@ -53,6 +53,10 @@ class Win32Program : public Program {
     return true;
   }
 
+  std::uintptr_t WaitHandle() override {
+    return reinterpret_cast<std::uintptr_t>(process_.get());
+  }
+
  private:
   bool Running() const {
     return process_.valid() &&

@@ -126,6 +126,35 @@ int AnswerBoxes(DWORD pid, const RunRequest& request,
   return count;
 }
 
+struct FindMain {
+  DWORD pid;
+  HWND window;
+};
+
+BOOL CALLBACK FindMainWindow(HWND hwnd, LPARAM lparam) {
+  auto* find = reinterpret_cast<FindMain*>(lparam);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  wchar_t cls[64] = {};
+  GetClassNameW(hwnd, cls, 64);
+  // The class name of the program's main window.
+  if (pid == find->pid && wcscmp(cls, L"QuillvaultWindow") == 0 &&
+      IsWindowVisible(hwnd)) {
+    find->window = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CloseMainWindow(DWORD pid, RunResult* result) {
+  if (result->main_window_seen) return;
+  FindMain find{pid, nullptr};
+  EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&find));
+  if (find.window == nullptr) return;
+  result->main_window_seen = true;
+  PostMessageW(find.window, WM_CLOSE, 0, 0);
+}
+
 }  // namespace
 
 RunResult RunProgram(const RunRequest& request) {
@@ -148,6 +177,7 @@ RunResult RunProgram(const RunRequest& request) {
   for (;;) {
     if (WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0) break;
     AnswerBoxes(pi.dwProcessId, request, &answered, &result);
+    if (request.close_main_window) CloseMainWindow(pi.dwProcessId, &result);
     if (GetTickCount64() > deadline) {
       result.timed_out = true;
       TerminateProcess(pi.hProcess, 999);

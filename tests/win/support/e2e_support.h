@@ -28,6 +28,9 @@ struct RunRequest {
   std::map<std::string, std::string> set_env;
   std::vector<std::string> unset_env;
   BoxAnswerer answer;  // default: OK, or Yes for a question
+  /// Asks the program's main window to close once it shows, as a user who
+  /// ends an interactive start would.
+  bool close_main_window = true;
   DWORD timeout_ms = 180000;
 };
 
@@ -36,6 +39,7 @@ struct RunResult {
   bool timed_out = false;
   DWORD exit_code = 0;
   std::vector<SeenBox> boxes;
+  bool main_window_seen = false;
 };
 
 /// Runs the program to its end, answering every message box it shows. A run

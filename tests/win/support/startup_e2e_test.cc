@@ -58,6 +58,7 @@ TEST_F(StartupE2E, FirstStartCreatesSettingsAndArchiverFiles) {
   const RunResult r = Start("");
   ASSERT_TRUE(r.started);
   EXPECT_FALSE(r.timed_out);
+  EXPECT_TRUE(r.main_window_seen);
   EXPECT_EQ(r.exit_code, 0u);
   std::string settings;
   ASSERT_TRUE(ReadBytes(work_ + "\\quillvault.prefs", &settings));
@@ -121,6 +122,7 @@ TEST_F(StartupE2E, MissingProfileFolderShowsTBPathMsgAndEndsWithZero) {
   ASSERT_FALSE(r.boxes.empty());
   EXPECT_EQ(r.boxes.back().title, "Error");
   EXPECT_EQ(r.boxes.back().text, "Thunderbird path not found!!!");
+  EXPECT_FALSE(r.main_window_seen);
   EXPECT_TRUE(Exists(work_ + "\\quillvault.prefs"));
   EXPECT_TRUE(Exists(work_ + "\\7z.dll"));
 }
