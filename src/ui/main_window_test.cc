@@ -1,0 +1,360 @@
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_gui.h"
+#include "platform/fake/fake_platform.h"
+#include "settings/settings.h"
+#include "ui/shell.h"
+#include "ui/window_layout.h"
+
+namespace qv {
+namespace {
+
+using enum Control;
+using K = ControlKind;
+using G = OptionGroup;
+
+constexpr char kProfile[] = "C:\\Users\\ann\\AppData\\Roaming\\Thunderbird";
+
+// The window as the user sees it, typed from the screen design: kind, tab,
+// place, size, the English caption (or content) and the option group, in
+// the order of creation. The status bar follows the last control of tab 1.
+struct Row {
+  Control control;
+  ControlKind kind;
+  int tab, x, y, w, h;
+  const char* text;
+  OptionGroup group = G::kNone;
+};
+
+// clang-format off
+const Row kDesign[] = {
+    {MainPanel, K::kTabPanel, 0, 5, 5, 492, 170, ""},
+    {TBPath, K::kLabel, 1, 40, 7, 100, 20, "Thunderbird Path:"},
+    {ProfilePathField, K::kReadOnlyField, 1, 40, 25, 400, 20, kProfile},
+    {BackupLocation, K::kHyperlink, 1, 40, 47, 290, 20, "BackUp Path:"},
+    {BackupPathField, K::kEditField, 1, 40, 67, 400, 20, ""},
+    {ButtonCreateBackup, K::kButton, 1, 0, 105, 150, 30, "Backup"},
+    {ButtonSetLocation, K::kButton, 1, 167, 105, 150, 30, "Set Backup Path"},
+    {ButtonOpenLocation, K::kButton, 1, 167, 105, 150, 30, "Open Backup Path"},
+    {ButtonRestore, K::kButton, 1, 334, 105, 150, 30, "Restore"},
+    {MainStatusBar, K::kStatusBar, 0, 0, 0, 500, 0, "Ready"},
+    {TextCompress, K::kLabel, 2, 20, 45, 100, 20, "Compression:"},
+    {CompressionTrackBar, K::kTrackBar, 2, 100, 40, 370, 30, ""},
+    {TextNone, K::kLabel, 2, 100, 70, 50, 20, "None"},
+    {TextUltra, K::kLabel, 2, 445, 70, 50, 20, "Ultra"},
+    {TaskFrame, K::kFrame, 3, 5, 5, 475, 95, "Task Settings"},
+    {OptionDaily, K::kOption, 3, 20, 25, 100, 20, "Daily", G::kFrequency},
+    {OptionWeekly, K::kOption, 3, 20, 50, 100, 20, "Weekly", G::kFrequency},
+    {OptionMonthly, K::kOption, 3, 20, 75, 100, 20, "Monthly", G::kFrequency},
+    {HourSpin, K::kSpin, 3, 130, 70, 50, 23, "0"},
+    {TimeSeparator, K::kLabel, 3, 190, 70, 5, 20, ":"},
+    {MinuteSpin, K::kSpin, 3, 200, 70, 50, 23, "0"},
+    {ValidTime, K::kLabel, 3, 255, 75, 200, 20, "(Valid time is from 00:00 to 23:59)"},
+    {TextMonth, K::kLabel, 3, 20, 100, 250, 30, "Select time, but leave all else blank for 1st of each month"},
+    {OptionSunday, K::kOption, 3, 130, 25, 50, 20, "Sun", G::kWeekday},
+    {OptionMonday, K::kOption, 3, 180, 25, 50, 20, "Mon", G::kWeekday},
+    {OptionTuesday, K::kOption, 3, 230, 25, 50, 20, "Tue", G::kWeekday},
+    {OptionWednesday, K::kOption, 3, 280, 25, 50, 20, "Wed", G::kWeekday},
+    {OptionThursday, K::kOption, 3, 330, 25, 50, 20, "Thu", G::kWeekday},
+    {OptionFriday, K::kOption, 3, 380, 25, 50, 20, "Fri", G::kWeekday},
+    {OptionSaturday, K::kOption, 3, 430, 25, 45, 20, "Sat", G::kWeekday},
+    {ButtonCreateTask, K::kButton, 3, 328, 105, 155, 30, "Create Task"},
+    {ButtonTaskScheduler, K::kButton, 3, 164, 105, 150, 30, "Open Task Scheduler"},
+    {ButtonDeleteTask, K::kButton, 3, 0, 105, 150, 30, "Remove Task"},
+    {OptionFirst, K::kOption, 3, 130, 50, 50, 20, "1st", G::kWeekOfMonth},
+    {OptionSecond, K::kOption, 3, 180, 50, 50, 20, "2nd", G::kWeekOfMonth},
+    {OptionThird, K::kOption, 3, 230, 50, 50, 20, "3rd", G::kWeekOfMonth},
+    {OptionFourth, K::kOption, 3, 280, 50, 50, 20, "4th", G::kWeekOfMonth},
+    {OptionLast, K::kOption, 3, 330, 50, 50, 20, "Last", G::kWeekOfMonth},
+    {OptionLastDay, K::kOption, 3, 380, 50, 80, 20, "Last Day", G::kWeekOfMonth},
+    {CheckClose, K::kCheck, 4, 20, 5, 200, 20, "Close to Tray"},
+    {CheckRestartOE, K::kCheck, 4, 20, 25, 200, 20, "Restart Thunderbird after backup"},
+    {CheckStartInTray, K::kCheck, 4, 20, 45, 200, 20, "Start in System Tray"},
+    {CheckStayOnTop, K::kCheck, 4, 20, 65, 200, 20, "Stay on Top"},
+    {ButtonDesktopShortcut, K::kButton, 4, 0, 105, 155, 30, "Create Desktop Shortcut"},
+    {ButtonOpenLog, K::kButton, 4, 328, 105, 155, 30, "View Log"},
+    {LanguageCombo, K::kCombo, 4, 320, 10, 150, 23, ""},
+};
+// clang-format on
+
+const std::vector<std::string> kTabCaptions = {"Main", "7-Zip Settings",
+                                               "Backup Task", "Options"};
+
+// Records the calls the plain fake does not trace, so the build order shows.
+class OrderedGui : public FakeGui {
+ public:
+  void AddListItem(Control control, const std::string& text) override {
+    trace->push_back("gui list " + text);
+    FakeGui::AddListItem(control, text);
+  }
+  void SetState(Control control, int64_t state) override {
+    trace->push_back("gui state " + std::to_string(static_cast<int>(control)) +
+                     " " + std::to_string(state));
+    FakeGui::SetState(control, state);
+  }
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() : app_(fake_.platform) {
+    fake_.env.vars["USERPROFILE"] = "C:\\Users\\ann";
+    fake_.fs.AddFolder("C:\\app\\Lang");
+    app_.strings.BuildDefaults();
+    app_.profile_folder_path = kProfile;
+    PrepareSettings(app_.prefs);
+    gui_.trace = &fake_.trace;
+  }
+  // Builds from the Settings file with one key changed first, as the
+  // start-up reads it, and applies the rule the first loop pass applies.
+  void Build(const char* key = nullptr, int64_t value = 0) {
+    if (key != nullptr) SaveSetting(app_.prefs, key, value);
+    app_.startup = LoadSettings(app_.prefs);
+    app_.backup_folder_path = app_.startup.bkupdir;
+    fake_.trace.clear();
+    ASSERT_TRUE(BuildMainWindow(app_, gui_));
+    ApplyBackupFolderRule(app_, gui_);
+  }
+  size_t IndexOf(const std::string& entry) const {
+    auto it = std::find(fake_.trace.begin(), fake_.trace.end(), entry);
+    return static_cast<size_t>(it - fake_.trace.begin());
+  }
+  static std::string Id(Control c) {
+    return std::to_string(static_cast<int>(c));
+  }
+
+  FakePlatform fake_;
+  AppState app_;
+  OrderedGui gui_;
+};
+
+TEST_F(MainWindowTest, EveryControlIsBuiltAsDesignedInCreationOrder) {
+  Build();
+  EXPECT_EQ(gui_.title, "Quillvault");
+  EXPECT_EQ(gui_.tabs, kTabCaptions);
+  ASSERT_EQ(gui_.created.size(), std::size(kDesign));
+  for (size_t i = 0; i < std::size(kDesign); ++i) {
+    const Row& row = kDesign[i];
+    const FakeControl& c = gui_.at(row.control);
+    SCOPED_TRACE("row " + std::to_string(i));
+    EXPECT_EQ(gui_.created[i], row.control);
+    EXPECT_EQ(c.spec.kind, row.kind);
+    EXPECT_EQ(c.spec.tab, row.tab);
+    EXPECT_EQ(c.spec.x, row.x);
+    EXPECT_EQ(c.spec.y, row.y);
+    EXPECT_EQ(c.spec.w, row.w);
+    if (row.kind != K::kStatusBar) {
+      EXPECT_EQ(c.spec.h, row.h);
+    }
+    EXPECT_EQ(c.text, row.text);
+    EXPECT_EQ(c.spec.group, row.group);
+  }
+  EXPECT_EQ(gui_.status_text, "Ready");
+  const FakeControl& bar = gui_.at(CompressionTrackBar);
+  EXPECT_EQ(bar.spec.min, 0);
+  EXPECT_EQ(bar.spec.max, 9);
+  EXPECT_EQ(gui_.at(HourSpin).spec.max, 23);
+  EXPECT_EQ(gui_.at(MinuteSpin).spec.max, 59);
+  EXPECT_EQ(gui_.at(BackupLocation).tooltip, "Click to clear backup path");
+}
+
+TEST_F(MainWindowTest, OptionGroupsHoldTheirButtonsInOrder) {
+  for (G group : {G::kFrequency, G::kWeekday, G::kWeekOfMonth}) {
+    std::vector<Control> designed;
+    for (const Row& row : kDesign) {
+      if (row.group == group) designed.push_back(row.control);
+    }
+    const auto members = OptionGroupMembers(group);
+    EXPECT_EQ(std::vector<Control>(members.begin(), members.end()), designed);
+  }
+}
+
+TEST_F(MainWindowTest, BuildsWindowTabsListMenuAndSettingsInThisOrder) {
+  Build("Compression", 4);
+  const size_t open = IndexOf("gui open 500x200 visible");
+  const size_t panel = IndexOf("gui create " + Id(MainPanel));
+  const size_t tab1 = IndexOf("gui tab Main");
+  const size_t restore = IndexOf("gui create " + Id(ButtonRestore));
+  const size_t status = IndexOf("gui create " + Id(MainStatusBar));
+  const size_t tab2 = IndexOf("gui tab 7-Zip Settings");
+  const size_t tab4 = IndexOf("gui tab Options");
+  const size_t combo = IndexOf("gui create " + Id(LanguageCombo));
+  const size_t list = IndexOf("gui list Select Language:");
+  const size_t select = IndexOf("gui state " + Id(LanguageCombo) + " 0");
+  const size_t menu = IndexOf("gui menu");
+  const size_t compression =
+      IndexOf("gui state " + Id(CompressionTrackBar) + " 4");
+  ASSERT_LT(compression, fake_.trace.size());
+  EXPECT_EQ(open, 0u);
+  EXPECT_EQ(panel, open + 1);
+  EXPECT_EQ(tab1, panel + 1);
+  EXPECT_EQ(status, restore + 1);
+  EXPECT_EQ(tab2, status + 1);
+  EXPECT_LT(tab4, combo);
+  EXPECT_LT(combo, list);
+  EXPECT_LT(list, select);
+  EXPECT_LT(select, menu);
+  EXPECT_LT(menu, compression);
+}
+
+TEST_F(MainWindowTest, MenuHoldsItsItemsAndSeparators) {
+  Build();
+  ASSERT_EQ(gui_.menu.size(), 7u);
+  const std::vector<std::pair<MenuItem, std::string>> items = {
+      {MenuItem::RestoreWin, "Restore Window"},
+      {MenuItem::Backup, "Backup Database"},
+      {MenuItem::Restore, "Restore Database"},
+      {MenuItem::OpenFolder, "Open Backup Folder"},
+      {MenuItem::QuitApp, "Quit"}};
+  size_t next = 0;
+  for (size_t i = 0; i < gui_.menu.size(); ++i) {
+    const MenuEntry& entry = gui_.menu[i];
+    EXPECT_EQ(entry.is_separator, i == 1 || i == 5) << i;
+    if (entry.is_separator) continue;
+    EXPECT_EQ(entry.item, items[next].first);
+    EXPECT_EQ(entry.text, items[next].second);
+    ++next;
+  }
+}
+
+TEST_F(MainWindowTest, FreshSettingsGiveTheFirstStartState) {
+  Build();
+  EXPECT_TRUE(gui_.window_visible);
+  EXPECT_FALSE(gui_.on_top);
+  EXPECT_FALSE(gui_.tray_present);
+  EXPECT_TRUE(gui_.at(ButtonSetLocation).visible);
+  EXPECT_FALSE(gui_.at(ButtonOpenLocation).visible);
+  EXPECT_FALSE(gui_.at(ButtonOpenLocation).enabled);
+  EXPECT_FALSE(gui_.at(ButtonCreateBackup).enabled);
+  EXPECT_FALSE(gui_.at(ButtonRestore).enabled);
+  EXPECT_TRUE(gui_.menu_enabled(MenuItem::RestoreWin));
+  EXPECT_TRUE(gui_.menu_enabled(MenuItem::QuitApp));
+  for (MenuItem m : {MenuItem::Backup, MenuItem::Restore, MenuItem::OpenFolder})
+    EXPECT_FALSE(gui_.menu_enabled(m));
+  for (Control c : {CheckClose, CheckRestartOE, CheckStartInTray,
+                    CheckStayOnTop, CompressionTrackBar, LanguageCombo})
+    EXPECT_EQ(gui_.at(c).state, 0) << static_cast<int>(c);
+  EXPECT_FALSE(gui_.at(TextMonth).visible);
+  EXPECT_FALSE(gui_.at(ButtonDeleteTask).visible);
+  for (G group : {G::kFrequency, G::kWeekday, G::kWeekOfMonth}) {
+    for (Control c : OptionGroupMembers(group)) {
+      EXPECT_EQ(gui_.at(c).state, 0);
+      EXPECT_EQ(gui_.at(c).enabled, group == G::kFrequency);
+    }
+  }
+  EXPECT_EQ(app_.close_to_tray_flag + app_.reopen_flag +
+                app_.open_to_tray_flag + app_.stay_on_top_flag,
+            0);
+}
+
+TEST_F(MainWindowTest, StoredBackupFolderShowsOpenLocationAndEnablesJobs) {
+  Build("Compression", 0);
+  SaveSetting(app_.prefs, "BkUpDir", std::string("D:\\Backups\\"));
+  gui_ = OrderedGui();
+  gui_.trace = &fake_.trace;
+  Build();
+  EXPECT_EQ(gui_.at(BackupPathField).text, "D:\\Backups\\");
+  EXPECT_FALSE(gui_.at(ButtonSetLocation).visible);
+  EXPECT_TRUE(gui_.at(ButtonOpenLocation).visible);
+  for (Control c : {ButtonCreateBackup, ButtonOpenLocation, ButtonRestore})
+    EXPECT_TRUE(gui_.at(c).enabled);
+  for (MenuItem m : {MenuItem::RestoreWin, MenuItem::Backup, MenuItem::Restore,
+                     MenuItem::OpenFolder, MenuItem::QuitApp})
+    EXPECT_TRUE(gui_.menu_enabled(m));
+}
+
+TEST_F(MainWindowTest, OpenToTrayOneStartsHiddenWithTheTrayIcon) {
+  Build("OpenToTray", 1);
+  EXPECT_LT(IndexOf("gui open 500x200 hidden"), fake_.trace.size());
+  EXPECT_FALSE(gui_.window_visible);
+  EXPECT_TRUE(gui_.tray_present);
+  EXPECT_EQ(gui_.tray_tooltip, "Quillvault - Click for Options");
+  EXPECT_EQ(gui_.at(CheckStartInTray).state, 1);
+  EXPECT_EQ(app_.open_to_tray_flag, 1);
+}
+
+TEST_F(MainWindowTest, OpenToTrayTwoIsAnOrdinaryStart) {
+  Build("OpenToTray", 2);
+  EXPECT_LT(IndexOf("gui open 500x200 visible"), fake_.trace.size());
+  EXPECT_TRUE(gui_.window_visible);
+  EXPECT_FALSE(gui_.tray_present);
+  EXPECT_EQ(gui_.tray_adds, 0);
+  EXPECT_EQ(gui_.at(CheckStartInTray).state, 0);
+  EXPECT_EQ(app_.open_to_tray_flag, 0);
+}
+
+TEST_F(MainWindowTest, StayOnTopOneChecksTheBoxAndRaisesTheWindow) {
+  Build("StayOnTop", 1);
+  EXPECT_TRUE(gui_.on_top);
+  EXPECT_EQ(gui_.at(CheckStayOnTop).state, 1);
+  EXPECT_EQ(app_.stay_on_top_flag, 1);
+}
+
+TEST_F(MainWindowTest, CompressionOutsideTheRangeSitsAtTheNearestEnd) {
+  const std::pair<int64_t, int64_t> cases[] = {{12, 9}, {-1, 0}, {5, 5}};
+  for (const auto& [stored, shown] : cases) {
+    gui_ = OrderedGui();
+    gui_.trace = &fake_.trace;
+    Build("Compression", stored);
+    EXPECT_EQ(gui_.at(CompressionTrackBar).state, shown) << stored;
+  }
+}
+
+TEST_F(MainWindowTest, ComboListsLanguageFilesButNotAFolderNamedLikeOne) {
+  fake_.fs.AddFile("C:\\app\\Lang\\russian.lng", "");
+  fake_.fs.AddFile("C:\\app\\Lang\\dutch.lng", "");
+  fake_.fs.AddFolder("C:\\app\\Lang\\x.lng");
+  fake_.fs.AddFile("C:\\app\\Lang\\notes.txt", "");
+  Build("Language", 3);
+  EXPECT_EQ(gui_.at(LanguageCombo).items,
+            (std::vector<std::string>{"Select Language:", "dutch.lng",
+                                      "russian.lng"}));
+  EXPECT_EQ(gui_.at(LanguageCombo).state, 0);
+}
+
+TEST_F(MainWindowTest, LongTranslatedTooltipIsCutTo63Units) {
+  // 62 letters and a character outside the basic plane, which takes two
+  // UTF-16 units and so no longer fits.
+  const std::string letters(62, 'a');
+  const std::string tooltip = letters + "\xF0\x9F\x98\x80" + "tail";
+  fake_.fs.AddFile(
+      "C:\\app\\Lang\\long.lng",
+      "\xEF\xBB\xBF[Messages]\r\nSysTrayTooltip = " + tooltip + "\r\n");
+  app_.strings.LoadLanguage("C:\\app\\Lang\\long.lng", app_.prefs);
+  ASSERT_EQ(app_.strings.GetText("Messages", "SysTrayTooltip"), tooltip);
+  Build("OpenToTray", 1);
+  EXPECT_EQ(gui_.tray_tooltip, letters);
+
+  const std::string plain(70, 'b');
+  fake_.fs.AddFile(
+      "C:\\app\\Lang\\long.lng",
+      "\xEF\xBB\xBF[Messages]\r\nSysTrayTooltip = " + plain + "\r\n");
+  app_.strings.LoadLanguage("C:\\app\\Lang\\long.lng", app_.prefs);
+  EXPECT_EQ(TrayTooltip(app_.strings), plain.substr(0, 63));
+}
+
+TEST_F(MainWindowTest, WindowThatCannotOpenShowsAnErrorAndEndsWithZero) {
+  app_.startup = LoadSettings(app_.prefs);
+  gui_.open_fails = true;
+  FakeShellLinks links;
+  WindowShell shell(gui_, links);
+  EXPECT_EQ(shell.Run(app_), 0);
+  ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(fake_.dialogs.boxes[0].title, "Error");
+  EXPECT_EQ(fake_.dialogs.boxes[0].text,
+            "The main window could not be created.");
+  EXPECT_TRUE(gui_.created.empty());
+  EXPECT_TRUE(gui_.tabs.empty());
+  EXPECT_TRUE(gui_.menu.empty());
+  EXPECT_TRUE(gui_.timers.empty());
+  EXPECT_FALSE(gui_.tray_present);
+  EXPECT_TRUE(gui_.wait_timeouts.empty());
+}
+
+}  // namespace
+}  // namespace qv
