@@ -10,6 +10,18 @@
 #include "platform/win32/win32_shell_link.h"
 #include "ui/shell.h"
 
+namespace {
+
+// Only the idle benchmark's twin build bounds the loop's wait, to compare
+// with polling.
+#ifdef QV_IDLE_POLL_MS
+constexpr uint32_t kIdleWaitMs = QV_IDLE_POLL_MS;
+#else
+constexpr uint32_t kIdleWaitMs = qv::kWaitForever;
+#endif
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   qv::Win32Environment env;
   qv::Win32Clock clock;
@@ -27,7 +39,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Message boxes are owned by the main window once it exists.
     qv::Win32Gui gui(instance, &dialogs);
     qv::Win32ShellLinks links;
-    qv::WindowShell shell(gui, links);
+    qv::WindowShell shell(gui, links, kIdleWaitMs);
     qv::AppState app(platform);
     code = qv::RunStartup(app, &shell);
   }

@@ -1,0 +1,117 @@
+#!/bin/sh
+# What the idle program costs: the CPU time quillvault.exe uses under Wine
+# while nobody touches it, with the window shown and with the program in the
+# notification area, beside a build whose event loop polls every millisecond
+# (quillvault_poll). The CPU time is read from /proc/<pid>/stat (utime +
+# stime) of the program's process and of the Wine server, at the start and at
+# the end of the quiet period. Prints a table; removes everything it made.
+#
+# Options (environment):
+#   QV_IDLE_SECONDS  length of the quiet period (default 30)
+#   QV_IDLE_SETTLE   seconds to wait after the start before measuring (5)
+#   QV_BENCH_EXE     quillvault.exe to measure (default: build it)
+#   QV_BENCH_POLL_EXE  the polling build (default: build quillvault_poll)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+secs=${QV_IDLE_SECONDS:-30}
+settle=${QV_IDLE_SETTLE:-5}
+
+if [ -z "${QV_BENCH_EXE:-}" ] || [ -z "${QV_BENCH_POLL_EXE:-}" ]; then
+  echo "Building quillvault.exe and quillvault_poll.exe..."
+  (cd "$root" && cmake --preset windows >/dev/null &&
+    cmake --build --preset windows -j2 --target quillvault quillvault_poll \
+      >/dev/null)
+fi
+exe=${QV_BENCH_EXE:-$root/build/windows/bin/quillvault.exe}
+poll_exe=${QV_BENCH_POLL_EXE:-$root/build/windows/bin/quillvault_poll.exe}
+for f in "$exe" "$poll_exe"; do
+  [ -f "$f" ] || { echo "no program at $f" >&2; exit 1; }
+done
+
+run=$(mktemp -d -t qv-idle.XXXXXX)
+export WINEPREFIX="$run/prefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+xvfb_pid=
+server_pid=
+cleanup() {
+  if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$run"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Clock ticks of CPU time (user + system) a process has used so far.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+win_var() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r\n'; }
+hz=$(getconf CLK_TCK)
+
+echo "Preparing a throwaway Wine prefix and display..."
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run/display" \
+  </dev/null >"$run/xvfb.log" 2>&1 &
+xvfb_pid=$!
+i=0
+while [ ! -s "$run/display" ]; do
+  i=$((i + 1))
+  [ $i -le 100 ] || { echo "Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+export DISPLAY=":$(cat "$run/display")"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+# The persistent server runs in the foreground of its own background job, so
+# its process is known and its CPU time can be read too.
+wineserver -f -p </dev/null >/dev/null 2>&1 &
+server_pid=$!
+home_win=$(win_var USERPROFILE)
+mkdir -p "$(winepath -u "$home_win" 2>/dev/null)/AppData/Roaming/Thunderbird"
+
+# One program folder per build: the program, its language files and a
+# Settings file that puts it in the tray or not.
+prepare() { # folder exe open_to_tray
+  mkdir -p "$1/Lang"
+  cp "$2" "$1/quillvault.exe"
+  cp "$root"/lang/*.lng "$1/Lang/"
+  printf 'BkUpDir = \r\nCloseToTray = 0\r\nCompression = 0\r\nOpenToTray = %s\r\nReopenTB = 0\r\nStayOnTop = 0\r\nLanguage = 1\r\n' \
+    "$3" >"$1/quillvault.prefs"
+}
+
+# Prints the program's and the server's CPU use over the quiet period, in
+# percent of one core, and the CPU seconds both used together.
+measure() { # folder
+  (cd "$1" && exec wine quillvault.exe </dev/null >/dev/null 2>&1) &
+  pid=$!
+  sleep "$settle"
+  [ -d "/proc/$pid" ] || { echo "the program ended early" >&2; exit 1; }
+  p0=$(cpu_ticks "$pid")
+  s0=$(cpu_ticks "$server_pid")
+  sleep "$secs"
+  p1=$(cpu_ticks "$pid")
+  s1=$(cpu_ticks "$server_pid")
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  awk -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v hz="$hz" -v t="$secs" \
+    'BEGIN { printf "%8.3f %%  %8.3f %%  %6.2f s\n",
+             100 * p / hz / t, 100 * s / hz / t, (p + s) / hz }'
+}
+
+echo
+echo "CPU use while idle, over $secs s (percent of one core; CLK_TCK $hz)"
+printf '%-28s %10s  %10s  %8s\n' "build, state" "program" "wineserver" "total"
+for build in wait poll; do
+  for state in shown tray; do
+    folder="$run/$build-$state"
+    program=$exe
+    label="unbounded wait"
+    if [ $build = poll ]; then program=$poll_exe; label="1 ms poll"; fi
+    tray=0
+    [ $state = tray ] && tray=1
+    prepare "$folder" "$program" $tray
+    printf '%-28s ' "$label, $state"
+    measure "$folder"
+  done
+done
+echo
+echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+echo "Load before: $(cut -d' ' -f1-3 /proc/loadavg)"
