@@ -4,6 +4,7 @@
 #include "app/deploy.h"
 #include "i18n/language.h"
 #include "jobs/backup.h"
+#include "settings/settings.h"
 
 namespace qv {
 
@@ -40,17 +41,28 @@ int RunInteractive(AppState& app, ParameterCursor& cursor,
 
 }  // namespace
 
+std::string UnattendedWorkFolder(Environment& env, FileSystem& fs) {
+  const std::string program = env.ProgramFolder();
+  if (program.empty() || fs.Stat(kSettingsFile) == PathKind::kFile) return "";
+  if (fs.Stat(program + kSettingsFile) != PathKind::kFile) return "";
+  return program;
+}
+
 int RunStartup(AppState& app, InteractiveShell* shell) {
   Platform& p = app.platform;
   app.taskbar_created_message =
       p.system.RegisterMessage(kTaskbarCreatedMessage);
+  ParameterCursor cursor(SplitParameters(p.system.CommandLine()));
+  const bool unattended =
+      !cursor.Next().empty() && IsUnattendedSwitch(cursor.At(0));
+  if (unattended) {
+    const std::string folder = UnattendedWorkFolder(p.env, p.fs);
+    if (!folder.empty()) p.env.ChangeDirectory(folder);
+  }
   PrepareSettings(app.prefs);
   DeployArchiver(p.fs, p.system);
 
-  ParameterCursor cursor(SplitParameters(p.system.CommandLine()));
-  if (!cursor.Next().empty() && IsUnattendedSwitch(cursor.At(0))) {
-    return RunUnattendedBackup(app);
-  }
+  if (unattended) return RunUnattendedBackup(app);
   return RunInteractive(app, cursor, shell);
 }
 

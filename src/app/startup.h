@@ -1,6 +1,8 @@
 // The start-up sequence and the one end sequence of every run.
 #pragma once
 
+#include <string>
+
 #include "app/app_state.h"
 
 namespace qv {
@@ -17,6 +19,12 @@ class InteractiveShell {
   /// EndProgram gave.
   virtual int Run(AppState& app) = 0;
 };
+
+/// Where an unattended run works: the program's folder when the current
+/// directory holds no Settings file and that folder does; empty to stay. The
+/// Task Scheduler starts a task's program in the system folder, where none of
+/// the program's files are.
+std::string UnattendedWorkFolder(Environment& env, FileSystem& fs);
 
 /// Runs the start-up sequence and returns the process exit code. Without a
 /// shell, an interactive start that passes its checks ends at once.

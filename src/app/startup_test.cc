@@ -130,5 +130,70 @@ TEST_F(StartupTest, ExistingSettingsAreReadNotRewritten) {
   EXPECT_EQ(fake_.fs.Content("quillvault.prefs"), prefs);
 }
 
+// The Task Scheduler starts the program in the system folder.
+TEST_F(StartupTest, UnattendedRunFromAFolderWithoutSettingsMovesToTheProgram) {
+  fake_.fs.AddFile("C:\\app\\quillvault.prefs",
+                   "\xEF\xBB\xBF\r\nBkUpDir = D:\\B\\\r\n");
+  fake_.fs.AddFolder("C:\\Windows\\system32");
+  fake_.env.current_directory = "C:\\Windows\\system32\\";
+  fake_.env.program_folder = "C:\\app\\";
+  EXPECT_EQ(Start("C:\\app\\quillvault.exe /b"), 0);
+  // The folder is chosen before any file is opened.
+  const size_t chdir = IndexOf("chdir C:\\app\\");
+  ASSERT_LT(chdir, fake_.trace.size());
+  for (size_t i = 0; i < chdir; ++i) {
+    EXPECT_EQ(fake_.trace[i].rfind("open", 0), std::string::npos)
+        << fake_.trace[i];
+  }
+  EXPECT_TRUE(fake_.fs.HasFile("C:\\app\\7z.exe"));
+  EXPECT_TRUE(fake_.fs.HasFile("C:\\app\\Backup.log"));
+  EXPECT_FALSE(fake_.fs.HasFile("C:\\Windows\\system32\\quillvault.prefs"));
+  EXPECT_FALSE(fake_.fs.HasFile("C:\\Windows\\system32\\7z.exe"));
+  EXPECT_FALSE(fake_.fs.HasFile("C:\\Windows\\system32\\Backup.log"));
+}
+
+TEST_F(StartupTest, WorkingFolderChangesOnlyForUnattendedRunsThatNeedIt) {
+  struct Case {
+    const char* what;
+    const char* command_line;
+    bool settings_here;
+    bool settings_there;
+    bool moves;
+  } cases[] = {
+      {"unattended, settings only beside the program", "q.exe /b", false, true,
+       true},
+      {"unattended, settings in the current folder", "q.exe /b", true, true,
+       false},
+      {"unattended, settings nowhere", "q.exe /b", false, false, false},
+      {"interactive", "q.exe", false, true, false},
+      {"not the switch", "q.exe /B", false, true, false},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.env.vars["USERPROFILE"] = "C:\\Users\\ann";
+    fake.fs.AddFolder("C:\\Users\\ann\\AppData\\Roaming\\Thunderbird");
+    fake.fs.AddFolder("C:\\work");
+    fake.env.current_directory = "C:\\work\\";
+    fake.env.program_folder = "C:\\Program Files\\Quillvault\\";
+    fake.fs.AddFolder("C:\\Program Files\\Quillvault");
+    const std::string prefs = "\xEF\xBB\xBF\r\nBkUpDir = D:\\B\\\r\n";
+    if (c.settings_here) fake.fs.AddFile("C:\\work\\quillvault.prefs", prefs);
+    if (c.settings_there) {
+      fake.fs.AddFile("C:\\Program Files\\Quillvault\\quillvault.prefs", prefs);
+    }
+    fake.system.command_line = c.command_line;
+    AppState app(fake.platform);
+    RunStartup(app, nullptr);
+    EXPECT_EQ(fake.env.directory_changes.size(), c.moves ? 1u : 0u) << c.what;
+    EXPECT_EQ(fake.env.current_directory,
+              c.moves ? "C:\\Program Files\\Quillvault\\" : "C:\\work\\")
+        << c.what;
+    // The Settings file is made or used where the run works.
+    EXPECT_TRUE(
+        fake.fs.HasFile(fake.env.current_directory + "quillvault.prefs"))
+        << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace qv

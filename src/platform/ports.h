@@ -23,6 +23,10 @@ class Environment {
   virtual std::string GetVar(const std::string& name) = 0;
   /// The current working directory, always ending with a backslash.
   virtual std::string CurrentDirectory() = 0;
+  /// The folder of the running program's file, ending with a backslash.
+  virtual std::string ProgramFolder() = 0;
+  /// Makes `folder` the current working directory; false when refused.
+  virtual bool ChangeDirectory(const std::string& folder) = 0;
 };
 
 struct LocalTime {
@@ -163,7 +167,7 @@ class WindowList {
   virtual std::string Title(WindowId window, std::size_t max_units) = 0;
 };
 
-enum class BoxIcon { kError, kQuestion, kWarning, kInformation };
+enum class BoxIcon { kNone, kError, kQuestion, kWarning, kInformation };
 enum class BoxButtons { kOk, kYesNo };
 enum class BoxAnswer { kOk, kYes, kNo };
 

@@ -19,6 +19,17 @@ void Note(Trace* trace, std::string entry) {
 }
 }  // namespace
 
+bool FakeEnvironment::ChangeDirectory(const std::string& folder) {
+  Note(trace, "chdir " + folder);
+  if (refuse_change) return false;
+  directory_changes.push_back(folder);
+  current_directory = folder;
+  if (current_directory.empty() || current_directory.back() != '\\') {
+    current_directory.push_back('\\');
+  }
+  return true;
+}
+
 void FakeClock::SleepMs(uint32_t ms) {
   Note(trace, "sleep " + std::to_string(ms));
   sleeps.push_back(ms);

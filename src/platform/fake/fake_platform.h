@@ -22,9 +22,15 @@ class FakeEnvironment : public Environment {
  public:
   std::string GetVar(const std::string& name) override;
   std::string CurrentDirectory() override { return current_directory; }
+  std::string ProgramFolder() override { return program_folder; }
+  bool ChangeDirectory(const std::string& folder) override;
 
   std::map<std::string, std::string> vars;  // names matched ignoring case
   std::string current_directory = "C:\\app\\";
+  std::string program_folder = "C:\\app\\";
+  bool refuse_change = false;
+  std::vector<std::string> directory_changes;
+  Trace* trace = nullptr;
 };
 
 class FakeClock : public Clock {
@@ -198,7 +204,8 @@ struct FakePlatform {
   Trace trace;
   FakePlatform() {
     fs.current_directory = &env.current_directory;
-    clock.trace = fs.trace = launcher.trace = processes.trace = &trace;
+    env.trace = clock.trace = fs.trace = launcher.trace = processes.trace =
+        &trace;
     windows.trace = dialogs.trace = system.trace = &trace;
   }
   FakePlatform(const FakePlatform&) = delete;

@@ -26,6 +26,26 @@ std::string Win32Environment::CurrentDirectory() {
   return Narrow(dir);
 }
 
+std::string Win32Environment::ProgramFolder() {
+  // The path can exceed MAX_PATH; grow the buffer until it fits.
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD got = GetModuleFileNameW(nullptr, path.data(),
+                                         static_cast<DWORD>(path.size()));
+    if (got == 0) return "";
+    if (got < path.size()) {
+      path.resize(got);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return Narrow(path.substr(0, path.find_last_of(L"\\/") + 1));
+}
+
+bool Win32Environment::ChangeDirectory(const std::string& folder) {
+  return SetCurrentDirectoryW(Widen(folder).c_str()) != 0;
+}
+
 LocalTime Win32Clock::Now() {
   SYSTEMTIME t;
   GetLocalTime(&t);
@@ -198,6 +218,8 @@ BoxAnswer Win32Dialogs::ShowMessage(const std::string& title,
                                     BoxButtons buttons) {
   UINT flags = buttons == BoxButtons::kYesNo ? MB_YESNO : MB_OK;
   switch (icon) {
+    case BoxIcon::kNone:
+      break;
     case BoxIcon::kError:
       flags |= MB_ICONERROR;
       break;

@@ -12,6 +12,8 @@ class Win32Environment : public Environment {
  public:
   std::string GetVar(const std::string& name) override;
   std::string CurrentDirectory() override;
+  std::string ProgramFolder() override;
+  bool ChangeDirectory(const std::string& folder) override;
 };
 
 class Win32Clock : public Clock {
