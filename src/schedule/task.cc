@@ -158,6 +158,8 @@ void CreateTask(AppState& app, Gui& gui, const Schedule& schedule) {
 }
 
 void OnScheduleOption(AppState& app, Gui& gui, Control option) {
+  // A click does not check the button by itself.
+  gui.SetState(option, 1);
   if (const char* kind = TokenOf(kKinds, option)) {
     app.schedule_kind = kind;
     OnFrequency(gui, option);

@@ -274,9 +274,19 @@ TEST_F(TaskTabTest, OptionsStoreFixedTokensAndOnlyTheirGroupReplacesThem) {
     Click(option);
     EXPECT_EQ(app_.schedule_kind, token);
   }
-  // Clicks in the other groups left the last day and ordinal standing.
+  // Clicks in the other groups left the last day and ordinal standing,
+  // and their buttons checked.
   EXPECT_EQ(app_.schedule_day, "Sat");
   EXPECT_EQ(app_.schedule_ordinal, "LastDay");
+  for (OptionGroup group : {OptionGroup::kFrequency, OptionGroup::kWeekday,
+                            OptionGroup::kWeekOfMonth}) {
+    for (Control c : OptionGroupMembers(group)) {
+      const bool last = c == Control::OptionMonthly ||
+                        c == Control::OptionSaturday ||
+                        c == Control::OptionLastDay;
+      EXPECT_EQ(gui_.GetState(c), last ? 1 : 0) << static_cast<int>(c);
+    }
+  }
   EXPECT_TRUE(calls_.empty());
 }
 
