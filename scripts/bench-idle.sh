@@ -83,7 +83,12 @@ measure() { # folder
   (cd "$1" && exec wine quillvault.exe </dev/null >/dev/null 2>&1) &
   pid=$!
   sleep "$settle"
-  [ -d "/proc/$pid" ] || { echo "the program ended early" >&2; exit 1; }
+  if ! [ -d "/proc/$pid" ]; then
+    code=0
+    wait "$pid" || code=$?
+    echo "the program ended early with exit code $code" >&2
+    exit 1
+  fi
   p0=$(cpu_ticks "$pid")
   s0=$(cpu_ticks "$server_pid")
   sleep "$secs"
