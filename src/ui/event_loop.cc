@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "app/startup.h"
-#include "base/text.h"
 #include "i18n/language.h"
 #include "jobs/interactive_jobs.h"
 #include "schedule/task.h"
@@ -71,8 +70,8 @@ void ClearBackupFolder(AppState& app, Gui& gui) {
 }
 
 void CreateTaskFromSpins(AppState& app, Gui& gui) {
-  app.schedule_hour = PadTimeText(gui.GetText(Control::HourSpin));
-  app.schedule_minute = PadTimeText(gui.GetText(Control::MinuteSpin));
+  app.schedule_hour = PaddedTimeText(gui.GetText(Control::HourSpin));
+  app.schedule_minute = PaddedTimeText(gui.GetText(Control::MinuteSpin));
   OnCreateTask(app, gui);
 }
 
@@ -184,11 +183,6 @@ int RunEventLoop(AppState& app, Gui& gui, uint32_t idle_wait_ms) {
     const Event event = gui.WaitEvent(idle_wait_ms, nullptr);
     if (const Outcome exit_code = Dispatch(app, gui, event)) return *exit_code;
   }
-}
-
-std::string PadTimeText(const std::string& text) {
-  if (DecodeUtf8(text).size() < 2) return "0" + text;
-  return text;
 }
 
 }  // namespace qv

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "app/app_state.h"
 #include "platform/gui.h"
@@ -14,9 +13,5 @@ namespace qv {
 /// gave. Each pass waits up to `idle_wait_ms` for the next event: only the
 /// handlers change the Backup folder, so the loop need not wake on its own.
 int RunEventLoop(AppState& app, Gui& gui, uint32_t idle_wait_ms = kWaitForever);
-
-/// An hour or minute text as the task expects it: a text shorter than two
-/// characters gets a "0" in front ("7" -> "07", "" -> "0").
-std::string PadTimeText(const std::string& text);
 
 }  // namespace qv

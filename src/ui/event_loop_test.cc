@@ -375,27 +375,32 @@ TEST_F(EventLoopTest, CloseAfterATaskbarRestartGivesTheIconItsTooltip) {
   EXPECT_EQ(tray, expected);
 }
 
-TEST_F(EventLoopTest, TimePadding) {
-  struct Case {
-    const char* text;
-    const char* padded;
-  };
-  for (const Case& c :
-       {Case{"7", "07"}, Case{"", "0"}, Case{"0", "00"}, Case{"12", "12"},
-        Case{"123", "123"}, Case{"\xC3\xA9", "0\xC3\xA9"}}) {
-    EXPECT_EQ(PadTimeText(c.text), c.padded) << c.text;
-  }
-}
-
-TEST_F(EventLoopTest, CreateTaskTakesThePaddedSpinTexts) {
-  Build();
+TEST_F(EventLoopTest, TaskTabRowsReachTheTaskTool) {
+  Build("D:\\Backups\\");
+  Then(Click(Control::OptionWeekly));
+  Then(Click(Control::OptionFriday));
   Then(Click(Control::ButtonCreateTask), [this] {
+    EXPECT_EQ(gui_.GetState(Control::OptionWeekly), 1);
+    EXPECT_EQ(gui_.GetState(Control::OptionFriday), 1);
     gui_.SetText(Control::HourSpin, "7");
-    gui_.SetText(Control::MinuteSpin, "45");
+    gui_.SetText(Control::MinuteSpin, "");
   });
+  Then(Click(Control::ButtonDeleteTask));
   EXPECT_EQ(Run(), 0);
+
+  EXPECT_EQ(app_.schedule_kind, "Weekly");
+  EXPECT_EQ(app_.schedule_day, "Fri");
   EXPECT_EQ(app_.schedule_hour, "07");
-  EXPECT_EQ(app_.schedule_minute, "45");
+  EXPECT_EQ(app_.schedule_minute, "0");
+  std::vector<std::string> tool;
+  for (const RecordedStart& s : fake_.launcher.starts) {
+    if (s.file == "schtasks" && s.parameters != "/query") {
+      tool.push_back(s.parameters.substr(0, s.parameters.find(" /tn")));
+    }
+  }
+  const std::vector<std::string> expected = {
+      "/create /sc Weekly /d Fri /st 07:0", "/delete"};
+  EXPECT_EQ(tool, expected);
 }
 
 TEST_F(EventLoopTest, LanguageChoiceIsStored) {
