@@ -384,15 +384,20 @@ int Win32Gui::FittedWidth(const Item& item, int width) const {
 // A closed drop-down list is as high as its font makes it; the selection
 // field's height sets it to the height of the description.
 void Win32Gui::FitComboHeight(HWND combo, int height) {
-  RECT rect{};
-  GetWindowRect(combo, &rect);
-  const int actual = rect.bottom - rect.top;
-  if (actual == height) return;
-  const LRESULT field =
+  // The field's height and the control's differ by borders that depend on
+  // the system, and Wine reads back more than was set; so the field is
+  // corrected from the value set last until the control fits.
+  LRESULT field =
       SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
   if (field == CB_ERR) return;
-  SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
-               field + height - actual);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    RECT rect{};
+    GetWindowRect(combo, &rect);
+    const int actual = rect.bottom - rect.top;
+    if (actual == height) return;
+    field += height - actual;
+    SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+  }
 }
 
 void Win32Gui::PlacePages() {

@@ -1,0 +1,383 @@
+#include "ui_driver.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+
+namespace qv::ui {
+
+using e2e::U;
+using e2e::W;
+
+namespace {
+
+constexpr wchar_t kMainClass[] = L"QuillvaultWindow";
+constexpr UINT kSendTimeoutMs = 10000;
+constexpr char kXdotool[] = "Z:\\usr\\bin\\xdotool";
+
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(hwnd, msg, wparam, lparam, SMTO_ABORTIFHUNG,
+                           kSendTimeoutMs, &result)) {
+    return -1;
+  }
+  return static_cast<LRESULT>(result);
+}
+
+// A buffer in the program's memory, for the control messages whose pointer
+// arguments the system does not carry across processes.
+class RemoteBuffer {
+ public:
+  RemoteBuffer(DWORD pid, size_t size) : size_(size) {
+    process_ = OpenProcess(
+        PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (process_ != nullptr) {
+      address_ =
+          VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+    }
+  }
+  ~RemoteBuffer() {
+    if (address_ != nullptr) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+    if (process_ != nullptr) CloseHandle(process_);
+  }
+  RemoteBuffer(const RemoteBuffer&) = delete;
+  RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+
+  LPARAM address() const { return reinterpret_cast<LPARAM>(address_); }
+  bool Read(void* out, size_t size) const {
+    SIZE_T got = 0;
+    return address_ != nullptr &&
+           ReadProcessMemory(process_, address_, out, std::min(size, size_),
+                             &got) &&
+           got == std::min(size, size_);
+  }
+
+ private:
+  HANDLE process_ = nullptr;
+  void* address_ = nullptr;
+  size_t size_;
+};
+
+struct FindTop {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK FindMainWindow(HWND hwnd, LPARAM lparam) {
+  auto* find = reinterpret_cast<FindTop*>(lparam);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  wchar_t cls[64] = {};
+  GetClassNameW(hwnd, cls, 64);
+  if (pid == find->pid && wcscmp(cls, kMainClass) == 0) {
+    find->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct FindChild {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK FindById(HWND hwnd, LPARAM lparam) {
+  auto* find = reinterpret_cast<FindChild*>(lparam);
+  if (GetDlgCtrlID(hwnd) == find->id) {
+    find->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct FindBoxes {
+  DWORD pid;
+  std::vector<HWND> boxes;
+};
+
+BOOL CALLBACK CollectBox(HWND hwnd, LPARAM lparam) {
+  auto* find = reinterpret_cast<FindBoxes*>(lparam);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  wchar_t cls[64] = {};
+  GetClassNameW(hwnd, cls, 64);
+  if (pid == find->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(hwnd))
+    find->boxes.push_back(hwnd);
+  return TRUE;
+}
+
+BOOL CALLBACK LongestStatic(HWND hwnd, LPARAM lparam) {
+  auto* best = reinterpret_cast<std::wstring*>(lparam);
+  wchar_t cls[64] = {};
+  GetClassNameW(hwnd, cls, 64);
+  if (_wcsicmp(cls, L"Static") != 0) return TRUE;
+  wchar_t text[2048] = {};
+  GetWindowTextW(hwnd, text, 2048);
+  if (wcslen(text) > best->size()) *best = text;
+  return TRUE;
+}
+
+}  // namespace
+
+void BecomeDpiAware() {
+  using Fn = BOOL(WINAPI*)(HANDLE);
+  const auto set_context =
+      reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(
+          GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 is (HANDLE)-4.
+  if (set_context == nullptr ||
+      !set_context(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)))) {
+    SetProcessDPIAware();
+  }
+}
+
+AppUnderTest::~AppUnderTest() {
+  if (process_.hProcess != nullptr) {
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process_.hProcess, 999);
+      WaitForSingleObject(process_.hProcess, 5000);
+    }
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+  }
+}
+
+bool AppUnderTest::Start(const std::string& program, const std::string& folder,
+                         const std::map<std::string, std::string>& set_env) {
+  for (const auto& [name, value] : set_env) {
+    SetEnvironmentVariableW(W(name).c_str(), W(value).c_str());
+  }
+  std::wstring command = L"\"" + W(program) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  const std::wstring dir = W(folder);
+  return CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                        nullptr, dir.c_str(), &startup, &process_) != FALSE;
+}
+
+bool AppUnderTest::WaitForWindow(DWORD timeout_ms) {
+  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+  while (GetTickCount64() < deadline) {
+    FindTop find{process_.dwProcessId, nullptr};
+    EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&find));
+    if (find.found != nullptr) {
+      main_ = find.found;
+      return true;
+    }
+    if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0) break;
+  }
+  return false;
+}
+
+void AppUnderTest::WaitUntilIdle() {
+  WaitForInputIdle(process_.hProcess, 30000);
+  Sync();
+}
+
+// A message sent to the window is handled only once the program takes
+// messages, which it does first in its event loop and then after every
+// event it has handled.
+void AppUnderTest::Sync() const {
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored);
+}
+
+HWND AppUnderTest::Find(int id) const {
+  if (main_ == nullptr) return nullptr;
+  FindChild find{id, nullptr};
+  EnumChildWindows(main_, FindById, reinterpret_cast<LPARAM>(&find));
+  return find.found;
+}
+
+std::string AppUnderTest::Text(HWND hwnd) const {
+  const LRESULT length = Send(hwnd, WM_GETTEXTLENGTH, 0, 0);
+  if (length <= 0) return "";
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const LRESULT got = Send(hwnd, WM_GETTEXT, text.size(),
+                           reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(std::max<LRESULT>(got, 0)));
+  return U(text);
+}
+
+ControlView AppUnderTest::View(int id) const {
+  ControlView view;
+  view.hwnd = Find(id);
+  if (view.hwnd == nullptr) return view;
+  view.found = true;
+  wchar_t cls[64] = {};
+  GetClassNameW(view.hwnd, cls, 64);
+  view.cls = U(cls);
+  GetWindowRect(view.hwnd, &view.rect);
+  MapWindowPoints(HWND_DESKTOP, GetParent(view.hwnd),
+                  reinterpret_cast<POINT*>(&view.rect), 2);
+  view.text = Text(view.hwnd);
+  view.enabled = IsWindowEnabled(view.hwnd) != FALSE;
+  view.visible = (GetWindowLongW(view.hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+  view.checked = Send(view.hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return view;
+}
+
+int AppUnderTest::TrackPosition(int id) const {
+  return static_cast<int>(Send(Find(id), TBM_GETPOS, 0, 0));
+}
+int AppUnderTest::TrackMin(int id) const {
+  return static_cast<int>(Send(Find(id), TBM_GETRANGEMIN, 0, 0));
+}
+int AppUnderTest::TrackMax(int id) const {
+  return static_cast<int>(Send(Find(id), TBM_GETRANGEMAX, 0, 0));
+}
+int AppUnderTest::TrackTicks(int id) const {
+  return static_cast<int>(Send(Find(id), TBM_GETNUMTICS, 0, 0));
+}
+
+std::vector<std::string> AppUnderTest::ComboItems(int id) const {
+  HWND combo = Find(id);
+  std::vector<std::string> items;
+  const LRESULT count = Send(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT length =
+        Send(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+    std::wstring text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1,
+                      L'\0');
+    Send(combo, CB_GETLBTEXT, static_cast<WPARAM>(i),
+         reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
+    items.push_back(U(text));
+  }
+  return items;
+}
+
+int AppUnderTest::ComboSelection(int id) const {
+  return static_cast<int>(Send(Find(id), CB_GETCURSEL, 0, 0));
+}
+
+// WM_GETTEXT of a status bar reads its first part.
+std::string AppUnderTest::StatusText(int id, bool* centred) const {
+  std::string text = Text(Find(id));
+  const bool tab = !text.empty() && text.front() == '\t';
+  if (centred != nullptr) *centred = tab;
+  return tab ? text.substr(1) : text;
+}
+
+SIZE AppUnderTest::ClientSize() const {
+  RECT inner{};
+  GetClientRect(main_, &inner);
+  return {inner.right - inner.left, inner.bottom - inner.top};
+}
+
+bool AppUnderTest::WindowVisible() const {
+  return IsWindowVisible(main_) != FALSE;
+}
+
+bool AppUnderTest::TopMost() const {
+  return (GetWindowLongW(main_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+// The notification area changes an icon only when it holds it, so an
+// empty change tells whether the icon is there.
+bool AppUnderTest::TrayIconPresent(UINT icon_id) const {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = main_;
+  data.uID = icon_id;
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+void AppUnderTest::ShowTab(int index) const {
+  HWND tab = FindWindowExW(main_, nullptr, WC_TABCONTROLW, nullptr);
+  if (tab == nullptr) return;
+  RemoteBuffer rect(process_.dwProcessId, sizeof(RECT));
+  if (Send(tab, TCM_GETITEMRECT, static_cast<WPARAM>(index), rect.address()) <=
+      0) {
+    return;
+  }
+  RECT item{};
+  if (!rect.Read(&item, sizeof item)) return;
+  MapWindowPoints(tab, HWND_DESKTOP, reinterpret_cast<POINT*>(&item), 2);
+  ClickAt((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+  // Input reaches the program after this returns; its effect is awaited.
+  WaitFor([&] { return Send(tab, TCM_GETCURSEL, 0, 0) == index; });
+  Sync();
+}
+
+std::vector<e2e::SeenBox> AppUnderTest::AnswerBoxes(int button) {
+  FindBoxes find{process_.dwProcessId, {}};
+  EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&find));
+  std::vector<e2e::SeenBox> seen;
+  for (HWND box : find.boxes) {
+    wchar_t title[512] = {};
+    GetWindowTextW(box, title, 512);
+    std::wstring text;
+    EnumChildWindows(box, LongestStatic, reinterpret_cast<LPARAM>(&text));
+    seen.push_back({U(title), U(text)});
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+  }
+  return seen;
+}
+
+DWORD AppUnderTest::End(int quit_command, DWORD timeout_ms) {
+  if (process_.hProcess == nullptr) return 999;
+  if (main_ != nullptr) PostMessageW(main_, WM_CLOSE, 0, 0);
+  const ULONGLONG start = GetTickCount64();
+  const ULONGLONG deadline = start + timeout_ms;
+  bool quit_sent = false;
+  while (WaitForSingleObject(process_.hProcess, 100) == WAIT_TIMEOUT) {
+    AnswerBoxes();
+    if (!quit_sent && quit_command != 0 && GetTickCount64() > start + 3000) {
+      PostMessageW(main_, WM_COMMAND, static_cast<WPARAM>(quit_command), 0);
+      quit_sent = true;
+    }
+    if (GetTickCount64() > deadline) {
+      TerminateProcess(process_.hProcess, 999);
+      WaitForSingleObject(process_.hProcess, 5000);
+      break;
+    }
+  }
+  DWORD code = 999;
+  GetExitCodeProcess(process_.hProcess, &code);
+  return code;
+}
+
+bool WaitFor(const std::function<bool()>& done, DWORD timeout_ms) {
+  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+  for (;;) {
+    if (done()) return true;
+    if (GetTickCount64() > deadline) return false;
+    Sleep(50);
+  }
+}
+
+bool RunUnix(const std::string& command_line) {
+  // Wine starts a Unix program given by its Unix path as a native process.
+  std::wstring command = W(command_line);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
+    return false;
+  }
+  WaitForSingleObject(info.hProcess, 10000);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return true;
+}
+
+bool ClickAt(int x, int y) {
+  return RunUnix(std::string(kXdotool) + " mousemove --sync " +
+                 std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
+bool ClickControl(HWND control) {
+  RECT rect{};
+  if (!GetWindowRect(control, &rect)) return false;
+  return ClickAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+bool SendKeys(const std::string& keys) {
+  return RunUnix(std::string(kXdotool) + " key " + keys);
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,343 @@
+// The real main window under Wine, read from outside as the user and
+// accessibility tools see it: every control of the description with its
+// class, place, size, text and state, in English, in German, started in the
+// tray, and at 144 DPI; and a real click through the X display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "i18n/string_table.h"
+#include "platform/gui.h"
+#include "platform/win32/win32_platform.h"
+#include "settings/pref_store.h"
+#include "ui/window_layout.h"
+#include "ui_driver.h"
+
+namespace qv::ui {
+namespace {
+
+using e2e::BuildPath;
+
+constexpr int kFieldsDpi = 96;
+
+std::string SettingsFile(const std::map<std::string, std::string>& values) {
+  std::map<std::string, std::string> all = {
+      {"BkUpDir", ""},     {"CloseToTray", "0"}, {"Compression", "0"},
+      {"OpenToTray", "0"}, {"ReopenTB", "0"},    {"StayOnTop", "0"},
+      {"Language", "1"}};
+  for (const auto& [key, value] : values) all[key] = value;
+  std::string text = "\xEF\xBB\xBF\r\n";
+  for (const char* key : {"BkUpDir", "CloseToTray", "Compression", "OpenToTray",
+                          "ReopenTB", "StayOnTop", "Language"}) {
+    text += std::string(key) + " = " + all[key] + "\r\n";
+  }
+  return text;
+}
+
+std::string ClassOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kLabel:
+    case ControlKind::kHyperlink:
+      return "static";
+    case ControlKind::kReadOnlyField:
+    case ControlKind::kEditField:
+    case ControlKind::kSpin:
+      return "edit";
+    case ControlKind::kButton:
+    case ControlKind::kFrame:
+    case ControlKind::kOption:
+    case ControlKind::kCheck:
+      return "button";
+    case ControlKind::kTrackBar:
+      return "msctls_trackbar32";
+    case ControlKind::kCombo:
+      return "combobox";
+    case ControlKind::kTabPanel:
+      return "systabcontrol32";
+    case ControlKind::kStatusBar:
+      return "msctls_statusbar32";
+  }
+  return "";
+}
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(tolower(c)); });
+  return s;
+}
+
+// The Language files in the order the platform lists them, as the program
+// must show them.
+std::vector<std::string> ListedLanguageFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(e2e::W(folder + "\\*.lng").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      names.push_back(e2e::U(data.cFileName));
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return names;
+}
+
+bool RunAndWait(const std::string& command_line) {
+  std::wstring command = e2e::W(command_line);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
+    return false;
+  }
+  WaitForSingleObject(info.hProcess, 60000);
+  DWORD code = 1;
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return code == 0;
+}
+
+// Wine takes the screen DPI of a new process from this value.
+bool SetScreenDpi(int dpi) {
+  return RunAndWait(
+      "reg.exe add \"HKCU\\Control Panel\\Desktop\" /v LogPixels /t "
+      "REG_DWORD /d " +
+      std::to_string(dpi) + " /f");
+}
+
+class WindowUiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { BecomeDpiAware(); }
+
+  void SetUp() override {
+    work_ = e2e::MakeTempFolder("ui");
+    home_ = e2e::MakeTempFolder("ui-home");
+    ASSERT_TRUE(e2e::MakeFolders(home_ + "\\AppData\\Roaming\\Thunderbird"));
+    ASSERT_TRUE(e2e::MakeFolders(work_ + "\\Lang\\x.lng"));
+    for (const char* name : {"dutch.lng", "german.lng", "russian.lng"}) {
+      std::string bytes;
+      ASSERT_TRUE(e2e::ReadBytes(
+          BuildPath(std::string(QV_SOURCE_DIR "/lang/") + name), &bytes));
+      ASSERT_TRUE(e2e::WriteBytes(work_ + "\\Lang\\" + name, bytes));
+    }
+  }
+  void TearDown() override {
+    if (app_ != nullptr) {
+      EXPECT_EQ(app_->End(MenuId(MenuItem::QuitApp)), 0u);
+    }
+    app_.reset();
+    e2e::RemoveTree(work_);
+    e2e::RemoveTree(home_);
+  }
+
+  void Launch(const std::map<std::string, std::string>& settings = {}) {
+    ASSERT_TRUE(
+        e2e::WriteBytes(work_ + "\\quillvault.prefs", SettingsFile(settings)));
+    app_ = std::make_unique<AppUnderTest>();
+    ASSERT_TRUE(app_->Start(BuildPath(QV_BIN_DIR "/quillvault.exe"), work_,
+                            {{"USERPROFILE", home_}}));
+    ASSERT_TRUE(app_->WaitForWindow());
+    app_->WaitUntilIdle();
+  }
+
+  std::string Profile() const {
+    return home_ + "\\AppData\\Roaming\\Thunderbird";
+  }
+  std::string Settings() const {
+    std::string bytes;
+    e2e::ReadBytes(work_ + "\\quillvault.prefs", &bytes);
+    return bytes;
+  }
+
+  // The caption or content each control starts with.
+  std::string Expected(StringTable& table, const ControlSpec& spec) const {
+    if (spec.control == Control::ProfilePathField) return Profile();
+    if (!spec.text_key.empty()) {
+      return table.GetText(spec.text_group, spec.text_key);
+    }
+    if (spec.kind == ControlKind::kCombo) return "Select Language:";
+    return std::string(spec.fixed_text);
+  }
+
+  // Place and size of every control at `dpi`. One-line labels and check
+  // boxes may grow to the right to show a caption the font makes wider.
+  void ExpectLayout(int dpi) {
+    auto s = [dpi](int v) { return MulDiv(v, dpi, kFieldsDpi); };
+    const SIZE inner = app_->ClientSize();
+    EXPECT_EQ(inner.cx, s(kWindowWidth));
+    EXPECT_EQ(inner.cy, s(kWindowHeight));
+    for (const ControlSpec& spec : MainWindowControls()) {
+      const ControlView v = app_->View(ControlId(spec.control));
+      SCOPED_TRACE(std::string(spec.text_key) + " " +
+                   std::to_string(static_cast<int>(spec.control)));
+      ASSERT_TRUE(v.found);
+      EXPECT_EQ(Lower(v.cls), ClassOf(spec.kind));
+      const RECT& r = v.rect;
+      if (spec.kind == ControlKind::kStatusBar) {
+        EXPECT_EQ(r.left, 0);
+        EXPECT_EQ(r.right, inner.cx);
+        EXPECT_EQ(r.bottom, inner.cy);
+        EXPECT_GE(r.top, s(175));
+        continue;
+      }
+      EXPECT_EQ(r.left, s(spec.x));
+      EXPECT_EQ(r.top, s(spec.y));
+      EXPECT_EQ(r.bottom - r.top, s(spec.h));
+      const bool may_grow = spec.kind == ControlKind::kCheck ||
+                            (spec.kind == ControlKind::kLabel && spec.h <= 20);
+      if (spec.kind == ControlKind::kSpin) {
+        // The edit and its arrows share the rectangle side by side.
+        const ControlView arrows = app_->View(ControlId(spec.control) + 100);
+        ASSERT_TRUE(arrows.found);
+        EXPECT_EQ(arrows.rect.left, r.right);
+        EXPECT_EQ(arrows.rect.right, s(spec.x + spec.w));
+        EXPECT_EQ(arrows.rect.top, r.top);
+        EXPECT_EQ(arrows.rect.bottom, r.bottom);
+      } else if (may_grow) {
+        EXPECT_GE(r.right - r.left, s(spec.w));
+      } else {
+        EXPECT_EQ(r.right - r.left, s(spec.w));
+      }
+    }
+  }
+
+  void ExpectTexts(StringTable& table) {
+    for (const ControlSpec& spec : MainWindowControls()) {
+      if (spec.kind == ControlKind::kTabPanel ||
+          spec.kind == ControlKind::kTrackBar ||
+          spec.kind == ControlKind::kStatusBar) {
+        continue;
+      }
+      const ControlView v = app_->View(ControlId(spec.control));
+      EXPECT_EQ(v.text, Expected(table, spec)) << spec.text_key;
+    }
+    bool centred = false;
+    EXPECT_EQ(app_->StatusText(ControlId(Control::MainStatusBar), &centred),
+              table.GetText("MainWindow", "StatusBarText"));
+    EXPECT_TRUE(centred);
+  }
+
+  std::string work_;
+  std::string home_;
+  std::unique_ptr<AppUnderTest> app_;
+};
+
+bool StartsHidden(Control c) {
+  return c == Control::TextMonth || c == Control::ButtonDeleteTask ||
+         c == Control::ButtonOpenLocation;
+}
+
+bool StartsDisabled(Control c) {
+  return (c >= Control::OptionSunday && c <= Control::OptionSaturday) ||
+         (c >= Control::OptionFirst && c <= Control::OptionLastDay) ||
+         c == Control::ButtonCreateTask || c == Control::ButtonCreateBackup ||
+         c == Control::ButtonRestore || c == Control::ButtonOpenLocation;
+}
+
+TEST_F(WindowUiTest, EnglishWindowShowsItsDescription) {
+  Launch();
+  StringTable english;
+  english.BuildDefaults();
+  EXPECT_TRUE(app_->WindowVisible());
+  EXPECT_FALSE(app_->TopMost());
+  EXPECT_FALSE(app_->TrayIconPresent());
+  wchar_t title[64] = {};
+  GetWindowTextW(app_->main_window(), title, 64);
+  EXPECT_EQ(e2e::U(title), "Quillvault");
+  ExpectLayout(96);
+  ExpectTexts(english);
+  for (const ControlSpec& spec : MainWindowControls()) {
+    if (spec.kind == ControlKind::kStatusBar) continue;
+    const ControlView v = app_->View(ControlId(spec.control));
+    SCOPED_TRACE(spec.text_key);
+    EXPECT_EQ(v.visible, !StartsHidden(spec.control));
+    EXPECT_EQ(v.enabled, !StartsDisabled(spec.control));
+    EXPECT_FALSE(v.checked);
+  }
+  const int bar = ControlId(Control::CompressionTrackBar);
+  EXPECT_EQ(app_->TrackMin(bar), 0);
+  EXPECT_EQ(app_->TrackMax(bar), 9);
+  EXPECT_EQ(app_->TrackTicks(bar), 10);
+  EXPECT_EQ(app_->TrackPosition(bar), 0);
+  std::vector<std::string> items = {"Select Language:"};
+  for (const std::string& name : ListedLanguageFiles(work_ + "\\Lang"))
+    items.push_back(name);
+  ASSERT_EQ(items.size(), 4u);  // the folder x.lng is not one of them
+  const int combo = ControlId(Control::LanguageCombo);
+  EXPECT_EQ(app_->ComboItems(combo), items);
+  EXPECT_EQ(app_->ComboSelection(combo), 0);
+}
+
+TEST_F(WindowUiTest, RealClicksSwitchTabsAndSetCheckBoxes) {
+  Launch();
+  const ControlView first_before = app_->View(ControlId(Control::TBPath));
+  EXPECT_TRUE(IsWindowVisible(first_before.hwnd));
+  app_->ShowTab(3);
+  const ControlView check = app_->View(ControlId(Control::CheckClose));
+  ASSERT_TRUE(IsWindowVisible(check.hwnd));
+  EXPECT_FALSE(IsWindowVisible(first_before.hwnd));
+
+  const int id = ControlId(Control::CheckClose);
+  ASSERT_TRUE(ClickControl(check.hwnd));
+  EXPECT_TRUE(WaitFor([&] { return app_->View(id).checked; }));
+  EXPECT_TRUE(WaitFor([&] {
+    return Settings().find("CloseToTray = 1\r\n") != std::string::npos;
+  }));
+  // A second box: the window goes on top at once.
+  const ControlView top = app_->View(ControlId(Control::CheckStayOnTop));
+  ASSERT_TRUE(ClickControl(top.hwnd));
+  EXPECT_TRUE(WaitFor(
+      [&] { return app_->View(ControlId(Control::CheckStayOnTop)).checked; }));
+  EXPECT_TRUE(WaitFor([&] { return app_->TopMost(); }));
+  EXPECT_NE(Settings().find("StayOnTop = 1\r\n"), std::string::npos);
+
+  // Hidden controls stay hidden when their tab comes back.
+  app_->ShowTab(2);
+  EXPECT_FALSE(IsWindowVisible(app_->Find(ControlId(Control::TextMonth))));
+  EXPECT_TRUE(IsWindowVisible(app_->Find(ControlId(Control::TaskFrame))));
+}
+
+TEST_F(WindowUiTest, GermanWindowShowsGermanCaptions) {
+  Launch({{"Language", "2"}});
+  Win32FileSystem fs;
+  Win32Text text;
+  PrefStore prefs(fs, text);
+  StringTable german;
+  german.LoadLanguage(work_ + "\\Lang\\german.lng", prefs);
+  ASSERT_NE(german.GetText("MainWindow", "TBPath"), "Thunderbird Path:");
+  ExpectTexts(german);
+}
+
+TEST_F(WindowUiTest, StartInTrayShowsNoWindowButTheIcon) {
+  Launch({{"OpenToTray", "1"}, {"Compression", "12"}});
+  EXPECT_FALSE(app_->WindowVisible());
+  EXPECT_TRUE(app_->TrayIconPresent());
+  EXPECT_TRUE(app_->View(ControlId(Control::CheckStartInTray)).checked);
+  EXPECT_EQ(app_->TrackPosition(ControlId(Control::CompressionTrackBar)), 9);
+}
+
+class HighDpiWindowUiTest : public WindowUiTest {
+ protected:
+  void SetUp() override {
+    WindowUiTest::SetUp();
+    ASSERT_TRUE(SetScreenDpi(144));
+  }
+  void TearDown() override {
+    WindowUiTest::TearDown();
+    EXPECT_TRUE(SetScreenDpi(96));
+  }
+};
+
+TEST_F(HighDpiWindowUiTest, EverythingIsScaledByOneAndAHalf) {
+  Launch();
+  ExpectLayout(144);
+}
+
+}  // namespace
+}  // namespace qv::ui
