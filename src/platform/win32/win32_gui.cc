@@ -123,7 +123,9 @@ NativeStyle StyleFor(const ControlSpec& spec, bool first_of_group) {
     case ControlKind::kEditField:
       return {L"EDIT", base | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
     case ControlKind::kButton:
-      return {L"BUTTON", base | WS_TABSTOP | BS_PUSHBUTTON, 0};
+      // A caption longer than the button, as some translations are, wraps
+      // onto a second line instead of losing both its ends.
+      return {L"BUTTON", base | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE, 0};
     case ControlKind::kFrame:
       return {L"BUTTON", base | BS_GROUPBOX, 0};
     case ControlKind::kOption:
