@@ -159,7 +159,7 @@ Win32Gui::Win32Gui(HINSTANCE instance, Win32Dialogs* dialogs)
 }
 
 Win32Gui::~Win32Gui() {
-  RemoveTrayIcon();
+  if (tray_present_) RemoveTrayIcon();
   if (dialogs_ != nullptr) dialogs_->SetOwner(nullptr);
   if (tooltip_ != nullptr) DestroyWindow(tooltip_);
   if (main_ != nullptr) DestroyWindow(main_);
@@ -183,8 +183,12 @@ bool Win32Gui::RegisterClasses() {
   page_class.lpfnWndProc = PageProc;
   page_class.hbrBackground = nullptr;  // painted with PageBrush()
   page_class.lpszClassName = kTabPageClass;
-  return RegisterClassExW(&main_class) != 0 &&
-         RegisterClassExW(&page_class) != 0;
+  // A second window of the process finds the classes registered.
+  auto registered = [](const WNDCLASSEXW& cls) {
+    return RegisterClassExW(&cls) != 0 ||
+           GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  };
+  return registered(main_class) && registered(page_class);
 }
 
 bool Win32Gui::OpenWindow(const std::string& title, int width, int height,

@@ -1,0 +1,203 @@
+// The window port's Win32 backend in this process under Wine, built from the
+// window description by the program's own builder: the events the wait hands
+// out, the states the program sets, tabs that keep hidden controls hidden,
+// the status text, the tray icon and the stay-on-top switch.
+#include "platform/win32/win32_gui.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <shellapi.h>
+
+#include <memory>
+
+#include "app/app_state.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/win32/win32_launcher.h"
+#include "platform/win32/win32_platform.h"
+#include "ui/main_window.h"
+
+namespace qv {
+namespace {
+
+using enum Control;
+
+HWND Native(HWND main, Control c) {
+  struct Find {
+    int id;
+    HWND found;
+  } find{ControlId(c), nullptr};
+  EnumChildWindows(
+      main,
+      [](HWND hwnd, LPARAM lparam) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(lparam);
+        if (GetDlgCtrlID(hwnd) != f->id) return TRUE;
+        f->found = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&find));
+  return find.found;
+}
+
+bool TrayIconThere(HWND main) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = main;
+  data.uID = kTrayIconId;
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+class Win32GuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_.fs.AddFolder("C:\\app\\Lang");
+    app_.strings.BuildDefaults();
+    app_.profile_folder_path = "C:\\profile";
+    gui_ = std::make_unique<Win32Gui>(GetModuleHandleW(nullptr), &dialogs_);
+    ASSERT_TRUE(BuildMainWindow(app_, *gui_));
+    ApplyBackupFolderRule(app_, *gui_);
+    main_ = FindWindowW(kMainWindowClass, nullptr);
+    ASSERT_NE(main_, nullptr);
+    // What the start-up left for the window to do is done before a test.
+    while (gui_->WaitEvent(0, nullptr).kind != EventKind::kNone) {
+    }
+  }
+  void TearDown() override { gui_.reset(); }
+
+  Event Next(uint32_t timeout_ms = 5000) {
+    return gui_->WaitEvent(timeout_ms, nullptr);
+  }
+
+  FakePlatform fake_;
+  AppState app_{fake_.platform};
+  Win32Dialogs dialogs_;
+  std::unique_ptr<Win32Gui> gui_;
+  HWND main_ = nullptr;
+};
+
+TEST_F(Win32GuiTest, CloseRequestIsAnEventAndTheWindowStays) {
+  EXPECT_EQ(Next(0).kind, EventKind::kNone);
+  PostMessageW(main_, WM_CLOSE, 0, 0);
+  EXPECT_EQ(Next().kind, EventKind::kClose);
+  EXPECT_TRUE(IsWindow(main_));
+  EXPECT_TRUE(IsWindowVisible(main_));
+}
+
+TEST_F(Win32GuiTest, TimerTaskbarAndMenuBecomeEvents) {
+  gui_->StartTimer(kProgressTimerId, 10);
+  EXPECT_EQ(Next().kind, EventKind::kTimer);
+  KillTimer(main_, kProgressTimerId);
+  while (Next(100).kind == EventKind::kTimer) {
+  }
+  SendMessageW(main_, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_EQ(Next().kind, EventKind::kTaskbarCreated);
+  PostMessageW(main_, WM_COMMAND, MenuId(MenuItem::QuitApp), 0);
+  const Event menu = Next();
+  EXPECT_EQ(menu.kind, EventKind::kMenu);
+  EXPECT_EQ(menu.item, MenuItem::QuitApp);
+}
+
+TEST_F(Win32GuiTest, EndOfAWatchedProgramEndsTheWait) {
+  Win32Launcher launcher;
+  StartOptions options;
+  options.hidden = true;
+  options.keep_handle = true;
+  StartResult started =
+      launcher.StartProgram("cmd.exe", "/c exit 3", "", options);
+  ASSERT_TRUE(started.started);
+  ASSERT_NE(started.program->WaitHandle(), 0u);
+  EXPECT_EQ(gui_->WaitEvent(60000, started.program.get()).kind,
+            EventKind::kProgramEnded);
+}
+
+TEST_F(Win32GuiTest, ClicksAreEventsAndLeaveTheStateToTheProgram) {
+  SendMessageW(Native(main_, ButtonSetLocation), BM_CLICK, 0, 0);
+  Event click = Next();
+  EXPECT_EQ(click.kind, EventKind::kControl);
+  EXPECT_EQ(click.control, ButtonSetLocation);
+  SendMessageW(Native(main_, CheckClose), BM_CLICK, 0, 0);
+  click = Next();
+  EXPECT_EQ(click.control, CheckClose);
+  EXPECT_EQ(gui_->GetState(CheckClose), 0);
+  SendMessageW(Native(main_, OptionDaily), BM_CLICK, 0, 0);
+  EXPECT_EQ(Next().control, OptionDaily);
+  EXPECT_EQ(gui_->GetState(OptionDaily), 0);
+}
+
+TEST_F(Win32GuiTest, SelectingAnOptionClearsOnlyItsOwnGroup) {
+  gui_->SetState(OptionDaily, 1);
+  gui_->SetState(OptionSunday, 1);
+  gui_->SetState(OptionFirst, 1);
+  gui_->SetState(OptionWeekly, 1);
+  EXPECT_EQ(gui_->GetState(OptionDaily), 0);
+  EXPECT_EQ(gui_->GetState(OptionWeekly), 1);
+  EXPECT_EQ(gui_->GetState(OptionSunday), 1);
+  EXPECT_EQ(gui_->GetState(OptionFirst), 1);
+  gui_->SetState(OptionLastDay, 1);
+  EXPECT_EQ(gui_->GetState(OptionFirst), 0);
+  EXPECT_EQ(gui_->GetState(OptionSunday), 1);
+}
+
+TEST_F(Win32GuiTest, TabsShowTheirControlsButKeepHiddenOnesHidden) {
+  HWND path = Native(main_, ProfilePathField);
+  HWND frame = Native(main_, TaskFrame);
+  HWND month = Native(main_, TextMonth);
+  EXPECT_TRUE(IsWindowVisible(path));
+  EXPECT_FALSE(IsWindowVisible(frame));
+  gui_->SetFocus(HourSpin);  // brings its tab forward
+  EXPECT_TRUE(IsWindowVisible(frame));
+  EXPECT_FALSE(IsWindowVisible(month));
+  EXPECT_FALSE(IsWindowVisible(path));
+  gui_->SetVisible(TextMonth, true);
+  EXPECT_TRUE(IsWindowVisible(month));
+  gui_->SetVisible(TextMonth, false);
+  gui_->SetFocus(ProfilePathField);
+  gui_->SetFocus(HourSpin);
+  EXPECT_FALSE(IsWindowVisible(month));
+}
+
+TEST_F(Win32GuiTest, TextsAndPositionsReadBackAsSet) {
+  gui_->SetStatusText("Backup in progress...");
+  EXPECT_EQ(gui_->GetText(MainStatusBar), "Backup in progress...");
+  wchar_t raw[64] = {};
+  SendMessageW(Native(main_, MainStatusBar), SB_GETTEXTW, 0,
+               reinterpret_cast<LPARAM>(raw));
+  EXPECT_EQ(raw[0], L'\t');  // centred the standard way
+  EXPECT_EQ(gui_->GetText(HourSpin), "0");
+  gui_->SetText(MinuteSpin, "45");
+  EXPECT_EQ(gui_->GetText(MinuteSpin), "45");
+  gui_->SetState(CompressionTrackBar, 7);
+  EXPECT_EQ(gui_->GetState(CompressionTrackBar), 7);
+  EXPECT_EQ(gui_->GetState(LanguageCombo), 0);
+  EXPECT_EQ(gui_->GetText(LanguageCombo), "Select Language:");
+}
+
+TEST_F(Win32GuiTest, TrayIconComesAndGoes) {
+  EXPECT_FALSE(TrayIconThere(main_));
+  gui_->AddTrayIcon("Quillvault - Click for Options");
+  EXPECT_TRUE(TrayIconThere(main_));
+  gui_->RemoveTrayIcon();
+  EXPECT_FALSE(TrayIconThere(main_));
+}
+
+TEST_F(Win32GuiTest, StayOnTopSwitchesWithATooltipPresent) {
+  HWND tip = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM lparam) -> BOOL {
+        wchar_t cls[64] = {};
+        GetClassNameW(hwnd, cls, 64);
+        if (_wcsicmp(cls, TOOLTIPS_CLASSW) != 0) return TRUE;
+        *reinterpret_cast<HWND*>(lparam) = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&tip));
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(GetWindow(tip, GW_OWNER), nullptr);
+  gui_->SetStayOnTop(true);
+  EXPECT_NE(GetWindowLongW(main_, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  gui_->SetStayOnTop(false);
+  EXPECT_EQ(GetWindowLongW(main_, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+}
+
+}  // namespace
+}  // namespace qv
