@@ -11,3 +11,6 @@ ctest --preset linux
 cmake --preset windows
 cmake --build --preset windows
 ctest --preset windows
+
+# The pictures of the window in docs/, taken from the build just made.
+sh scripts/pictures.sh
