@@ -502,6 +502,12 @@ void Win32Gui::StartTimer(int id, uint32_t interval_ms) {
 
 void Win32Gui::SetEnabled(Control control, bool enabled) {
   if (Item* item = Find(control)) {
+    // A disabled control takes no keys; the focus moves on, or the keyboard
+    // would be dead.
+    if (!enabled && GetFocus() == item->hwnd && main_ != nullptr) {
+      HWND next = GetNextDlgTabItem(main_, item->hwnd, FALSE);
+      ::SetFocus(next != nullptr && next != item->hwnd ? next : tab_);
+    }
     EnableWindow(item->hwnd, enabled);
     if (item->arrows != nullptr) EnableWindow(item->arrows, enabled);
   }

@@ -301,6 +301,20 @@ void AppUnderTest::ShowTab(int index) const {
   Sync();
 }
 
+int AppUnderTest::CurrentTab() const {
+  HWND tab = FindWindowExW(main_, nullptr, WC_TABCONTROLW, nullptr);
+  return static_cast<int>(Send(tab, TCM_GETCURSEL, 0, 0));
+}
+
+HWND AppUnderTest::Focus() const {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(main_, nullptr), &info)) {
+    return nullptr;
+  }
+  return info.hwndFocus;
+}
+
 std::vector<e2e::SeenBox> AppUnderTest::AnswerBoxes(int button) {
   FindBoxes find{process_.dwProcessId, {}};
   EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&find));

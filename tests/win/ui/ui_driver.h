@@ -70,8 +70,11 @@ class AppUnderTest {
   bool TopMost() const;
   /// Whether the notification area holds the program's icon.
   bool TrayIconPresent(UINT icon_id = 1) const;
-  /// Selects a tab as a click on it would.
+  /// Selects a tab with a real click on it.
   void ShowTab(int index) const;
+  int CurrentTab() const;
+  /// The window that has the keyboard focus in the program.
+  HWND Focus() const;
 
   /// Answers every message box the program shows now; returns them.
   std::vector<e2e::SeenBox> AnswerBoxes(int button = IDOK);

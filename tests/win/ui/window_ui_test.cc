@@ -119,6 +119,7 @@ class WindowUiTest : public ::testing::Test {
     work_ = e2e::MakeTempFolder("ui");
     home_ = e2e::MakeTempFolder("ui-home");
     ASSERT_TRUE(e2e::MakeFolders(home_ + "\\AppData\\Roaming\\Thunderbird"));
+    ASSERT_TRUE(e2e::MakeFolders(home_ + "\\Desktop"));
     ASSERT_TRUE(e2e::MakeFolders(work_ + "\\Lang\\x.lng"));
     for (const char* name : {"dutch.lng", "german.lng", "russian.lng"}) {
       std::string bytes;
@@ -274,7 +275,7 @@ TEST_F(WindowUiTest, EnglishWindowShowsItsDescription) {
   EXPECT_EQ(app_->ComboSelection(combo), 0);
 }
 
-TEST_F(WindowUiTest, RealClicksSwitchTabsAndSetCheckBoxes) {
+TEST_F(WindowUiTest, RealClicksAndKeysDriveTabsButtonsAndCheckBoxes) {
   Launch();
   const ControlView first_before = app_->View(ControlId(Control::TBPath));
   EXPECT_TRUE(IsWindowVisible(first_before.hwnd));
@@ -296,6 +297,33 @@ TEST_F(WindowUiTest, RealClicksSwitchTabsAndSetCheckBoxes) {
       [&] { return app_->View(ControlId(Control::CheckStayOnTop)).checked; }));
   EXPECT_TRUE(WaitFor([&] { return app_->TopMost(); }));
   EXPECT_NE(Settings().find("StayOnTop = 1\r\n"), std::string::npos);
+
+  // The keyboard: Tab to the next control in creation order, Ctrl+Tab and
+  // Ctrl+Shift+Tab through the tabs, each time onto the tab's first control.
+  ASSERT_TRUE(SendKeys("Tab"));
+  EXPECT_TRUE(WaitFor([&] {
+    return app_->Focus() ==
+           app_->Find(ControlId(Control::ButtonDesktopShortcut));
+  }));
+  // Enter presses the focused button: the shortcut is made through the
+  // shell's link object, and the button goes grey.
+  const std::string link = home_ + "\\Desktop\\Quillvault.lnk";
+  ASSERT_FALSE(e2e::Exists(link));
+  ASSERT_TRUE(SendKeys("Return"));
+  EXPECT_TRUE(WaitFor([&] { return e2e::Exists(link); }));
+  EXPECT_TRUE(WaitFor([&] {
+    return !app_->View(ControlId(Control::ButtonDesktopShortcut)).enabled;
+  }));
+  ASSERT_TRUE(SendKeys("ctrl+Tab"));
+  EXPECT_TRUE(WaitFor([&] { return app_->CurrentTab() == 0; }));
+  EXPECT_TRUE(WaitFor([&] {
+    return app_->Focus() == app_->Find(ControlId(Control::ProfilePathField));
+  }));
+  ASSERT_TRUE(SendKeys("ctrl+shift+Tab"));
+  EXPECT_TRUE(WaitFor([&] { return app_->CurrentTab() == 3; }));
+  EXPECT_TRUE(WaitFor([&] {
+    return app_->Focus() == app_->Find(ControlId(Control::CheckClose));
+  }));
 
   // Hidden controls stay hidden when their tab comes back.
   app_->ShowTab(2);
