@@ -220,6 +220,7 @@ bool Win32Gui::OpenWindow(const std::string& title, int width, int height,
   SetWindowPos(main_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
                (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h,
                SWP_NOZORDER | SWP_NOACTIVATE);
+  FitInnerSize();
   // Missing pictures leave the system's default icon.
   icon_big_ = static_cast<HICON>(LoadImageW(
       instance_, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
@@ -867,6 +868,22 @@ bool Win32Gui::OnControlMessage(UINT msg, WPARAM wparam, LPARAM lparam,
   }
 }
 
+// The frame computed for a DPI can differ from the one the system draws (a
+// theme, or a system that keeps its frame at another DPI); the inner size is
+// what must be right.
+void Win32Gui::FitInnerSize() {
+  RECT inner{};
+  RECT outer{};
+  GetClientRect(main_, &inner);
+  GetWindowRect(main_, &outer);
+  const int dw = Scale(client_width_) - inner.right;
+  const int dh = Scale(client_height_) - inner.bottom;
+  if (dw == 0 && dh == 0) return;
+  SetWindowPos(main_, nullptr, 0, 0, outer.right - outer.left + dw,
+               outer.bottom - outer.top + dh,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+}
+
 void Win32Gui::OnDpiChanged(UINT dpi, const RECT& suggested) {
   dpi_ = dpi;
   HFONT old_font = font_;
@@ -877,6 +894,7 @@ void Win32Gui::OnDpiChanged(UINT dpi, const RECT& suggested) {
   SetWindowPos(main_, nullptr, suggested.left, suggested.top,
                frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
+  FitInnerSize();
   for (const Item& item : items_) {
     if (item.hwnd == nullptr) continue;
     SendMessageW(item.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);

@@ -86,6 +86,7 @@ class Win32Gui : public Gui {
                         LRESULT* result);
   void OnCommand(int id, int code);
   void OnDpiChanged(UINT dpi, const RECT& suggested);
+  void FitInnerSize();
 
   bool RegisterClasses();
   Item* Find(Control control);

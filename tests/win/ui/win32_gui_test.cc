@@ -15,6 +15,7 @@
 #include "platform/win32/win32_launcher.h"
 #include "platform/win32/win32_platform.h"
 #include "ui/main_window.h"
+#include "ui/window_layout.h"
 
 namespace qv {
 namespace {
@@ -197,6 +198,44 @@ TEST_F(Win32GuiTest, StayOnTopSwitchesWithATooltipPresent) {
   EXPECT_NE(GetWindowLongW(main_, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
   gui_->SetStayOnTop(false);
   EXPECT_EQ(GetWindowLongW(main_, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+}
+
+TEST_F(Win32GuiTest, MovingToAScreenOfAnotherDpiScalesEverything) {
+  RECT before{};
+  GetWindowRect(main_, &before);
+  RECT suggested = before;  // the system suggests a place; the size is ours
+  SendMessageW(main_, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144),
+               reinterpret_cast<LPARAM>(&suggested));
+  RECT inner{};
+  GetClientRect(main_, &inner);
+  EXPECT_EQ(inner.right, 750);
+  EXPECT_EQ(inner.bottom, 300);
+  for (Control c : {ButtonRestore, OptionSaturday, ButtonOpenLog}) {
+    const ControlSpec* spec = nullptr;
+    for (const ControlSpec& row : MainWindowControls()) {
+      if (row.control == c) spec = &row;
+    }
+    ASSERT_NE(spec, nullptr);
+    HWND hwnd = Native(main_, c);
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(hwnd), reinterpret_cast<POINT*>(&r),
+                    2);
+    EXPECT_EQ(r.left, MulDiv(spec->x, 144, 96));
+    EXPECT_EQ(r.top, MulDiv(spec->y, 144, 96));
+    EXPECT_EQ(r.right - r.left, MulDiv(spec->w, 144, 96));
+    EXPECT_EQ(r.bottom - r.top, MulDiv(spec->h, 144, 96));
+  }
+  HWND combo = Native(main_, LanguageCombo);
+  RECT closed{};
+  GetWindowRect(combo, &closed);
+  EXPECT_EQ(closed.bottom - closed.top, MulDiv(23, 144, 96));
+  HWND status = Native(main_, MainStatusBar);
+  RECT bar{};
+  GetWindowRect(status, &bar);
+  MapWindowPoints(HWND_DESKTOP, main_, reinterpret_cast<POINT*>(&bar), 2);
+  EXPECT_EQ(bar.bottom, 300);
+  EXPECT_EQ(bar.right, 750);
 }
 
 }  // namespace
