@@ -315,6 +315,35 @@ HWND AppUnderTest::Focus() const {
   return info.hwndFocus;
 }
 
+HWND AppUnderTest::WaitForDialog(std::vector<std::string>* texts,
+                                 DWORD timeout_ms) {
+  HWND dialog = nullptr;
+  WaitFor(
+      [&] {
+        FindBoxes find{process_.dwProcessId, {}};
+        EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&find));
+        if (!find.boxes.empty()) dialog = find.boxes.front();
+        return dialog != nullptr;
+      },
+      timeout_ms);
+  if (dialog == nullptr || texts == nullptr) return dialog;
+  EnumChildWindows(
+      dialog,
+      [](HWND hwnd, LPARAM lparam) -> BOOL {
+        wchar_t cls[64] = {};
+        GetClassNameW(hwnd, cls, 64);
+        if (_wcsicmp(cls, L"Static") == 0) {
+          wchar_t text[1024] = {};
+          GetWindowTextW(hwnd, text, 1024);
+          reinterpret_cast<std::vector<std::string>*>(lparam)->push_back(
+              U(text));
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(texts));
+  return dialog;
+}
+
 std::vector<e2e::SeenBox> AppUnderTest::AnswerBoxes(int button) {
   FindBoxes find{process_.dwProcessId, {}};
   EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&find));

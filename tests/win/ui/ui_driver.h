@@ -76,6 +76,11 @@ class AppUnderTest {
   /// The window that has the keyboard focus in the program.
   HWND Focus() const;
 
+  /// The first dialog window (message box, folder or file dialog) the
+  /// program shows within the time; null if none. `texts` gets the texts of
+  /// its static controls.
+  HWND WaitForDialog(std::vector<std::string>* texts, DWORD timeout_ms = 15000);
+
   /// Answers every message box the program shows now; returns them.
   std::vector<e2e::SeenBox> AnswerBoxes(int button = IDOK);
 

@@ -331,6 +331,29 @@ TEST_F(WindowUiTest, RealClicksAndKeysDriveTabsButtonsAndCheckBoxes) {
   EXPECT_TRUE(IsWindowVisible(app_->Find(ControlId(Control::TaskFrame))));
 }
 
+TEST_F(WindowUiTest, SetLocationBrowsesFromTheHomeDriveAndStoresTheFolder) {
+  Launch();
+  ASSERT_TRUE(ClickControl(app_->Find(ControlId(Control::ButtonSetLocation))));
+  std::vector<std::string> texts;
+  HWND dialog = app_->WaitForDialog(&texts);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Choose Backup Location:"),
+            texts.end());
+  // OK takes the folder the dialog starts at: the home drive's root.
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  const int field = ControlId(Control::BackupPathField);
+  EXPECT_TRUE(WaitFor([&] { return app_->View(field).text == "C:\\"; }))
+      << app_->View(field).text;
+  EXPECT_NE(Settings().find("BkUpDir = C:\\\r\n"), std::string::npos);
+  EXPECT_TRUE(WaitFor([&] {
+    return app_->View(ControlId(Control::ButtonOpenLocation)).visible &&
+           !app_->View(ControlId(Control::ButtonSetLocation)).visible;
+  }));
+  // The working folder stays where the program started.
+  EXPECT_TRUE(e2e::Exists(work_ + "\\7z.exe"));
+}
+
 TEST_F(WindowUiTest, GermanWindowShowsGermanCaptions) {
   Launch({{"Language", "2"}});
   Win32FileSystem fs;
