@@ -1,5 +1,6 @@
 #include "i18n/language.h"
 
+#include "base/text.h"
 #include "i18n/string_table.h"
 #include "settings/pref_store.h"
 #include "settings/settings.h"
@@ -94,9 +95,21 @@ std::vector<std::string> LanguageComboItems(FileSystem& fs) {
   return items;
 }
 
-void OnLanguageSelected(PrefStore& prefs, int position) {
-  if (position < 1 || position > 4) return;
-  SaveSetting(prefs, kKeyLanguage, position - 1);
+void OnLanguageSelected(PrefStore& prefs, const std::string& item) {
+  struct Named {
+    const char* file;
+    int64_t language;
+  };
+  static constexpr Named kFiles[] = {{"dutch.lng", kLanguageDutch},
+                                     {"english.lng", kLanguageEnglish},
+                                     {"german.lng", kLanguageGerman},
+                                     {"russian.lng", kLanguageRussian}};
+  for (const Named& named : kFiles) {
+    if (EqualsIgnoreAsciiCase(item, named.file)) {
+      SaveSetting(prefs, kKeyLanguage, named.language);
+      return;
+    }
+  }
 }
 
 }  // namespace qv

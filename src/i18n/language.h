@@ -48,8 +48,11 @@ void DetectLanguage(Platform& platform, PrefStore& prefs, StringTable& table);
 /// order.
 std::vector<std::string> LanguageComboItems(FileSystem& fs);
 
-/// Items 1 to 4 store `Language` = position - 1 (effective at the next
-/// start); any other position stores nothing.
-void OnLanguageSelected(PrefStore& prefs, int position);
+/// A choice in the language list stores the `Language` value of the chosen
+/// file (effective at the next start). The list follows the folder listing,
+/// whose order is not the order of the values, so the file name decides:
+/// dutch, english, german and russian ".lng" in any letter case. Item 0 and
+/// a file no value selects store nothing.
+void OnLanguageSelected(PrefStore& prefs, const std::string& item);
 
 }  // namespace qv

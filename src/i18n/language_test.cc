@@ -274,21 +274,23 @@ TEST_F(LanguageTest, ComboListsThePromptThenTheLanguageFiles) {
                                       "german.lng", "russian.lng"}));
 }
 
-TEST_F(LanguageTest, ComboPositionsOneToFourStorePositionMinusOne) {
+// The shipped folder lists dutch, english, german, russian only when the
+// listing happens to be alphabetical; the chosen file decides, not its place.
+TEST_F(LanguageTest, ComboChoiceStoresTheValueOfTheChosenFile) {
   struct Case {
-    int position;
+    const char* item;
     std::optional<int64_t> stored;
-  } cases[] = {{1, 0},
-               {2, 1},
-               {3, 2},
-               {4, 3},
-               {0, std::nullopt},
-               {5, std::nullopt},
-               {-1, std::nullopt}};
+  } cases[] = {{"dutch.lng", 0},
+               {"english.lng", 1},
+               {"German.LNG", 2},
+               {"russian.lng", 3},
+               {"Select Language:", std::nullopt},
+               {"french.lng", std::nullopt},
+               {"", std::nullopt}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.position);
+    SCOPED_TRACE(c.item);
     fake_.fs.Remove(kSettings);
-    OnLanguageSelected(prefs_, c.position);
+    OnLanguageSelected(prefs_, c.item);
     EXPECT_EQ(StoredLanguage(), c.stored);
   }
 }

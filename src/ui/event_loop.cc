@@ -109,8 +109,8 @@ void OnControl(AppState& app, Gui& gui, Control control) {
     case Control::ButtonOpenLog:
       return OnOpenLog(app);
     case Control::LanguageCombo:
-      return OnLanguageSelected(
-          app.prefs, static_cast<int>(gui.GetState(Control::LanguageCombo)));
+      return OnLanguageSelected(app.prefs,
+                                gui.GetText(Control::LanguageCombo));
     default:
       return;  // fields, labels, spin boxes, the tab panel
   }

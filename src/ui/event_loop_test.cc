@@ -403,12 +403,17 @@ TEST_F(EventLoopTest, TaskTabRowsReachTheTaskTool) {
   EXPECT_EQ(tool, expected);
 }
 
+// The folder lists the files in its own order; the chosen file decides.
 TEST_F(EventLoopTest, LanguageChoiceIsStored) {
+  fake_.fs.AddFile("C:\\app\\Lang\\russian.lng", "");
+  fake_.fs.AddFile("C:\\app\\Lang\\german.lng", "");
   Build();
+  ASSERT_EQ(gui_.at(Control::LanguageCombo).items.size(), 3u);
+  ASSERT_EQ(gui_.at(Control::LanguageCombo).items[2], "russian.lng");
   Then(Click(Control::LanguageCombo),
-       [this] { gui_.SetState(Control::LanguageCombo, 3); });
+       [this] { gui_.SetState(Control::LanguageCombo, 2); });
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(Setting(kKeyLanguage), 2);
+  EXPECT_EQ(Setting(kKeyLanguage), 3);
 }
 
 TEST_F(EventLoopTest, DesktopServicesFromTheirButtonsAndTheMenu) {

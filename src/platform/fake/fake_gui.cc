@@ -67,7 +67,15 @@ void FakeGui::SetText(Control control, const std::string& text) {
   at(control).text = text;
 }
 
-std::string FakeGui::GetText(Control control) { return at(control).text; }
+std::string FakeGui::GetText(Control control) {
+  const FakeControl& c = at(control);
+  // A drop-down list reads as its selected item, as the native one does.
+  if (c.spec.kind == ControlKind::kCombo) {
+    if (c.state < 0 || static_cast<size_t>(c.state) >= c.items.size()) return "";
+    return c.items[static_cast<size_t>(c.state)];
+  }
+  return c.text;
+}
 
 void FakeGui::SetState(Control control, int64_t state) {
   FakeControl& c = at(control);

@@ -534,6 +534,18 @@ void Win32Gui::SetText(Control control, const std::string& text) {
 std::string Win32Gui::GetText(Control control) {
   Item* item = Find(control);
   if (item == nullptr) return "";
+  if (item->spec.kind == ControlKind::kCombo) {
+    const LRESULT index = SendMessageW(item->hwnd, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR) return "";
+    const LRESULT length =
+        SendMessageW(item->hwnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == CB_ERR) return "";
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    SendMessageW(item->hwnd, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    return Narrow(text);
+  }
   if (item->spec.kind != ControlKind::kStatusBar) {
     return Narrow(WindowText(item->hwnd));
   }
