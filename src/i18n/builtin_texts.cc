@@ -102,6 +102,15 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"Completed", "Restore Completed"},
     {"Cancelled", "Cancelled"},
     {"Cancelled2", "Your restore request has been cancelled."},
+    // A restore that failed: the reason (%1 a path, %2 an exit code), then
+    // NotChanged.
+    {"ExtractNotStarted", "7-Zip could not be started to extract \"%1\"."},
+    {"ExtractFailed", "7-Zip ended with exit code %2 while extracting \"%1\"."},
+    {"NoProfileInArchive",
+     "The archive \"%1\" does not hold a Thunderbird folder at its top level."},
+    {"ProfileInUse", "The file \"%1\" is in use by another program."},
+    {"NotReplaced", "The folder \"%1\" could not be replaced."},
+    {"NotChanged", "Your Thunderbird data has not been changed."},
 
     {"_GROUP_", "LogMessages"},
     {"LogNoPath", "No backup path defined."},
@@ -120,6 +129,8 @@ constexpr TextDefault kBuiltInTexts[] = {
     // Retention: the number removed (%1) and the oldest archive kept (%2).
     {"LogPruned", "Removed %1 old backup(s); the oldest kept is \"%2\"."},
     {"LogPruneFailed", "Could not remove the old backup \"%1\"."},
+    // %1 is the reason of the failed restore.
+    {"LogRestoreFailed", "Restore failed, Thunderbird data not changed: %1"},
 
     {"_END_", ""},
 };

@@ -27,6 +27,13 @@ constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
     {"7-Zip", "TextKeepHint"},
     {"LogMessages", "LogPruned"},
     {"LogMessages", "LogPruneFailed"},
+    {"RestoreMsgs", "ExtractNotStarted"},
+    {"RestoreMsgs", "ExtractFailed"},
+    {"RestoreMsgs", "NoProfileInArchive"},
+    {"RestoreMsgs", "ProfileInUse"},
+    {"RestoreMsgs", "NotReplaced"},
+    {"RestoreMsgs", "NotChanged"},
+    {"LogMessages", "LogRestoreFailed"},
 };
 
 TEST(BuiltInTexts, HoldNineGroupsAndTheOriginalKeysPlusTheAddedOnes) {

@@ -11,11 +11,19 @@ namespace qv {
 
 namespace {
 
+bool HasBlank(const std::string& text) {
+  return text.find(' ') != std::string::npos;
+}
+
+}  // namespace
+
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// Replaces every "%1" and "%2" of a text, so that translations can place
-// the archive path and the exit code where their grammar wants them.
-std::string Fill(std::string text, const std::string& first,
+std::string QuotedIfBlank(const std::string& text) {
+  return HasBlank(text) ? Quoted(text) : text;
+}
+
+std::string Fill(const std::string& text, const std::string& first,
                  const std::string& second) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -30,8 +38,6 @@ std::string Fill(std::string text, const std::string& first,
   return out;
 }
 
-}  // namespace
-
 std::string ArchiveDate(const LocalTime& t) {
   return ZeroPadded(t.year, 4) + TwoDigits(t.month) + TwoDigits(t.day);
 }
@@ -45,10 +51,14 @@ std::string ArchivePath(const BackupInputs& in) {
 }
 
 std::string BackupParameters(const BackupInputs& in) {
-  const bool blank = in.folder.find(' ') != std::string::npos;
-  const std::string folder = blank ? Quoted(in.folder) : in.folder;
-  return "a -mmt -mx=" + std::to_string(in.level) + " -slp -y " + folder +
-         ArchiveName(in) + " " + in.profile;
+  // 7-Zip splits its command line at blanks outside quotes. A blank in the
+  // archive name (a user name such as "John Smith") needs the whole path in
+  // quotes; a blank in the Backup folder alone keeps the folder-only form.
+  const std::string name = ArchiveName(in);
+  const std::string archive = HasBlank(name) ? Quoted(in.folder + name)
+                                             : QuotedIfBlank(in.folder) + name;
+  return "a -mmt -mx=" + std::to_string(in.level) + " -slp -y " + archive +
+         " " + QuotedIfBlank(in.profile);
 }
 
 std::unique_ptr<Program> StartArchiver(Launcher& launcher,

@@ -27,14 +27,23 @@ struct BackupInputs {
   std::string profile;  // the Profile folder, no trailing separator
 };
 
+std::string Quoted(const std::string& text);
+/// The text in double quotes when it holds a blank, else unchanged.
+std::string QuotedIfBlank(const std::string& text);
+/// Replaces every "%1" and "%2" of a text, so that translations can place
+/// a path and a number where their grammar wants them.
+std::string Fill(const std::string& text, const std::string& first,
+                 const std::string& second);
+
 /// The local date as eight digits, year first.
 std::string ArchiveDate(const LocalTime& time);
 /// "Quillvault_" computer "_" user "_" date ".7z".
 std::string ArchiveName(const BackupInputs& in);
 /// The Backup folder followed directly by the archive name.
 std::string ArchivePath(const BackupInputs& in);
-/// The add command for the archiver. The Backup folder alone is quoted, and
-/// only when it holds a blank.
+/// The add command for the archiver. A path part is quoted only when it
+/// holds a blank: the Backup folder alone ("D:\My Backups\"Quillvault_...),
+/// or the whole archive path when the name holds one, and the Profile folder.
 std::string BackupParameters(const BackupInputs& in);
 
 /// How the archiver run ended.

@@ -9,7 +9,7 @@
 namespace qv {
 namespace {
 
-TEST(BackupParameters, QuotesOnlyABackupFolderWithABlank) {
+TEST(BackupParameters, QuotesEachPathPartThatHoldsABlank) {
   struct Case {
     BackupInputs in;
     const char* expected;
@@ -24,11 +24,23 @@ TEST(BackupParameters, QuotesOnlyABackupFolderWithABlank) {
        "a -mmt -mx=5 -slp -y \"D:\\My "
        "Backups\\\"Quillvault_OFFICE-PC_user1_20250307.7z "
        "C:\\Users\\user1\\AppData\\Roaming\\Thunderbird"},
-      // Blanks elsewhere never lead to quoting.
+      // A blank in the user name quotes the whole archive path, one in the
+      // Profile folder quotes that folder, so 7-Zip sees two items.
       {{"D:\\B\\", 0, "PC", "Ann Lee", "20250307",
         "C:\\Users\\Ann Lee\\AppData\\Roaming\\Thunderbird"},
-       "a -mmt -mx=0 -slp -y D:\\B\\Quillvault_PC_Ann Lee_20250307.7z "
-       "C:\\Users\\Ann Lee\\AppData\\Roaming\\Thunderbird"},
+       "a -mmt -mx=0 -slp -y \"D:\\B\\Quillvault_PC_Ann Lee_20250307.7z\" "
+       "\"C:\\Users\\Ann Lee\\AppData\\Roaming\\Thunderbird\""},
+      {{"D:\\My B\\", 0, "PC", "Ann Lee", "20250307", "P"},
+       "a -mmt -mx=0 -slp -y \"D:\\My B\\Quillvault_PC_Ann Lee_20250307.7z\" "
+       "P"},
+      {{"D:\\B\\", 0, "MY PC", "u", "20250307", "P"},
+       "a -mmt -mx=0 -slp -y \"D:\\B\\Quillvault_MY PC_u_20250307.7z\" P"},
+      {{"D:\\My B\\", 0, "PC", "u", "20250307", "C:\\Users\\A B\\Thunderbird"},
+       "a -mmt -mx=0 -slp -y \"D:\\My B\\\"Quillvault_PC_u_20250307.7z "
+       "\"C:\\Users\\A B\\Thunderbird\""},
+      {{"D:\\B\\", 0, "PC", "u", "20250307", "C:\\Users\\A B\\Thunderbird"},
+       "a -mmt -mx=0 -slp -y D:\\B\\Quillvault_PC_u_20250307.7z "
+       "\"C:\\Users\\A B\\Thunderbird\""},
       // Hand-edited levels pass unchanged.
       {{"D:\\B\\", 12, "PC", "u", "20250307", "P"},
        "a -mmt -mx=12 -slp -y D:\\B\\Quillvault_PC_u_20250307.7z P"},

@@ -101,6 +101,20 @@ class FileSystem {
   /// matches the wildcard `pattern`, in the order of the platform's listing.
   virtual std::vector<std::string> ListFiles(const std::string& folder,
                                              const std::string& pattern) = 0;
+
+  // Folder operations of the restore.
+  /// Creates one folder; false when it already exists or cannot be made.
+  virtual bool MakeFolder(const std::string& path) = 0;
+  /// Renames a file or folder on its volume; false when `to` exists or the
+  /// platform refuses.
+  virtual bool Rename(const std::string& from, const std::string& to) = 0;
+  /// Deletes a folder with everything below it, read-only files included,
+  /// without following links out of it. False when anything is left.
+  virtual bool RemoveTree(const std::string& path) = 0;
+  /// The first file below `folder` that cannot be opened for deletion
+  /// without sharing (another program holds it, or access is denied); empty
+  /// when every file can.
+  virtual std::string FindUndeletableFile(const std::string& folder) = 0;
 };
 
 struct StartOptions {

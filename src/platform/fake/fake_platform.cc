@@ -287,6 +287,70 @@ std::vector<std::string> FakeFileSystem::ListFiles(const std::string& folder,
   return names;
 }
 
+std::vector<std::string> FakeFileSystem::KeysUnder(
+    const std::string& key) const {
+  std::vector<std::string> keys;
+  for (auto it = nodes_.lower_bound(key); it != nodes_.end(); ++it) {
+    const std::string& k = it->first;
+    if (k.rfind(key, 0) != 0) break;
+    if (k.size() == key.size() || k[key.size()] == '\\') keys.push_back(k);
+  }
+  return keys;
+}
+
+bool FakeFileSystem::MakeFolder(const std::string& path) {
+  const std::string key = Key(path);
+  Note(trace, "mkdir " + path);
+  if (nodes_.count(key) || !CanCreateIn(key)) return false;
+  AddFolder(path);
+  return true;
+}
+
+bool FakeFileSystem::Rename(const std::string& from, const std::string& to) {
+  renames.push_back(from + " -> " + to);
+  Note(trace, "rename " + from + " -> " + to);
+  if (refused_renames.count(static_cast<int>(renames.size()))) return false;
+  const std::string from_key = Key(from);
+  const std::vector<std::string> moving = KeysUnder(from_key);
+  if (moving.empty() || !KeysUnder(Key(to)).empty()) return false;
+  for (const std::string& k : moving) {
+    if (!nodes_[k].handles.empty()) return false;
+  }
+  for (const std::string& k : moving) {
+    Node node = std::move(nodes_[k]);
+    nodes_.erase(k);
+    const size_t tail = k.size() - from_key.size();
+    node.name = to + node.name.substr(node.name.size() - tail);
+    nodes_[Key(to) + k.substr(from_key.size())] = std::move(node);
+  }
+  return true;
+}
+
+bool FakeFileSystem::RemoveTree(const std::string& path) {
+  Note(trace, "remove-tree " + path);
+  bool all = true;
+  std::vector<std::string> keys = KeysUnder(Key(path));
+  // Deepest first, so a folder goes only after what it holds.
+  for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
+    const bool held = !nodes_[*k].handles.empty();
+    const bool holds_more = KeysUnder(*k).size() > 1;
+    if (held || holds_more) {
+      all = false;
+      continue;
+    }
+    nodes_.erase(*k);
+  }
+  return all;
+}
+
+std::string FakeFileSystem::FindUndeletableFile(const std::string& folder) {
+  for (const std::string& k : KeysUnder(Key(folder))) {
+    const Node& node = nodes_[k];
+    if (!node.folder && !node.handles.empty()) return node.name;
+  }
+  return "";
+}
+
 void FakeFileSystem::AddFile(const std::string& path, std::string content) {
   Node& node = nodes_[Key(path)];
   node.folder = false;

@@ -66,6 +66,12 @@ class FakeFileSystem : public FileSystem {
   bool Remove(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& folder,
                                      const std::string& pattern) override;
+  bool MakeFolder(const std::string& path) override;
+  /// Refuses, as Windows does, to move anything that holds an open file.
+  bool Rename(const std::string& from, const std::string& to) override;
+  bool RemoveTree(const std::string& path) override;
+  /// Any open handle on a file below makes it undeletable.
+  std::string FindUndeletableFile(const std::string& folder) override;
 
   // Test set-up and inspection.
   void AddFile(const std::string& path, std::string content);
@@ -83,6 +89,9 @@ class FakeFileSystem : public FileSystem {
   /// Every path opened with a writing mode, in order.
   std::vector<std::string> writes_opened;
   std::vector<std::string> replaces;  // "from -> to"
+  /// Calls of Rename (counted from 1) that the platform refuses.
+  std::set<int> refused_renames;
+  std::vector<std::string> renames;  // "from -> to", refused ones too
   Trace* trace = nullptr;
 
   struct Handle {
@@ -102,6 +111,8 @@ class FakeFileSystem : public FileSystem {
  private:
   friend class FakeFile;
   bool CanCreateIn(const std::string& path) const;
+  /// Keys of the node at `key` and of every node below it.
+  std::vector<std::string> KeysUnder(const std::string& key) const;
 };
 
 struct RecordedStart {

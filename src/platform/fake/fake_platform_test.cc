@@ -42,6 +42,33 @@ TEST(FakeFileSystem, FullMediumStopsShort) {
   EXPECT_EQ(fs.Content("C:\\f"), "abc");
 }
 
+TEST(FakeFileSystem, RenameMovesATreeButNotOntoAnotherOrWhileAFileIsOpen) {
+  FakeFileSystem fs;
+  fs.AddFolder("C:\\R\\A");
+  fs.AddFile("C:\\R\\A\\sub\\f", "x");
+  fs.AddFile("C:\\R\\AB", "neighbour");
+  fs.AddFolder("C:\\R\\B");
+  EXPECT_FALSE(fs.Rename("C:\\R\\A", "C:\\R\\B"));
+  {
+    auto held = fs.Open("C:\\R\\A\\sub\\f", OpenMode::kReadShareRead);
+    EXPECT_EQ(fs.FindUndeletableFile("C:\\R\\A"), "C:\\R\\A\\sub\\f");
+    EXPECT_FALSE(fs.Rename("C:\\R\\A", "C:\\R\\C"));
+    EXPECT_FALSE(fs.RemoveTree("C:\\R\\A"));
+    EXPECT_TRUE(fs.HasFile("C:\\R\\A\\sub\\f"));
+  }
+  EXPECT_EQ(fs.FindUndeletableFile("C:\\R\\A"), "");
+  fs.refused_renames = {3};  // the third call
+  EXPECT_FALSE(fs.Rename("C:\\R\\A", "C:\\R\\C"));
+  EXPECT_TRUE(fs.Rename("C:\\R\\A", "C:\\R\\C"));
+  EXPECT_EQ(fs.Stat("C:\\R\\C"), PathKind::kFolder);
+  EXPECT_EQ(fs.Content("C:\\R\\C\\sub\\f"), "x");
+  EXPECT_EQ(fs.Stat("C:\\R\\A"), PathKind::kNone);
+  EXPECT_EQ(fs.Content("C:\\R\\AB"), "neighbour");
+  EXPECT_TRUE(fs.RemoveTree("C:\\R\\C"));
+  EXPECT_FALSE(fs.HasFile("C:\\R\\C\\sub\\f"));
+  EXPECT_TRUE(fs.HasFile("C:\\R\\AB"));
+}
+
 TEST(FakeText, Windows1252ByDefault) {
   FakeText text;
   EXPECT_EQ(text.AnsiToUtf8("\x80\xE4"), "\xE2\x82\xAC\xC3\xA4");

@@ -211,6 +211,87 @@ std::vector<std::string> Win32FileSystem::ListFiles(
   return names;
 }
 
+namespace {
+
+/// Calls `visit` with the full path and the find data of every entry of
+/// `folder` but "." and "..". Stops early when `visit` returns false.
+template <typename Visit>
+bool ForEachEntry(const std::wstring& folder, Visit visit) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return true;
+  bool go_on = true;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    go_on = visit(folder + L"\\" + name, data);
+  } while (go_on && FindNextFileW(find, &data));
+  FindClose(find);
+  return go_on;
+}
+
+// A linked folder (junction, symbolic link) is entered by neither walk: the
+// delete removes the link itself, and what it points to is not ours.
+bool IsRealFolder(const WIN32_FIND_DATAW& data) {
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool RemoveTreeW(const std::wstring& folder) {
+  bool all = true;
+  ForEachEntry(folder,
+               [&](const std::wstring& path, const WIN32_FIND_DATAW& data) {
+                 SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                 if (IsRealFolder(data)) {
+                   all = RemoveTreeW(path) && all;
+                 } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                   all = RemoveDirectoryW(path.c_str()) && all;
+                 } else {
+                   all = DeleteFileW(path.c_str()) && all;
+                 }
+                 return true;
+               });
+  SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return RemoveDirectoryW(folder.c_str()) && all;
+}
+
+// Windows refuses to rename a folder while a file in it is open without
+// delete sharing; Wine renames it all the same. Opening every file for
+// deletion without sharing finds those files on both.
+bool FindUndeletableW(const std::wstring& folder, std::wstring* held) {
+  return !ForEachEntry(folder, [&](const std::wstring& path,
+                                   const WIN32_FIND_DATAW& data) {
+    if (IsRealFolder(data)) return !FindUndeletableW(path, held);
+    UniqueHandle file(CreateFileW(
+        path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (file.valid()) return true;
+    *held = path;
+    return false;
+  });
+}
+
+}  // namespace
+
+bool Win32FileSystem::MakeFolder(const std::string& path) {
+  return CreateDirectoryW(Widen(path).c_str(), nullptr) != 0;
+}
+
+bool Win32FileSystem::Rename(const std::string& from, const std::string& to) {
+  return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
+                     MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool Win32FileSystem::RemoveTree(const std::string& path) {
+  return RemoveTreeW(Widen(path));
+}
+
+std::string Win32FileSystem::FindUndeletableFile(const std::string& folder) {
+  std::wstring held;
+  FindUndeletableW(Widen(folder), &held);
+  return Narrow(held);
+}
+
 // ---------------------------------------------------------------------------
 
 BoxAnswer Win32Dialogs::ShowMessage(const std::string& title,

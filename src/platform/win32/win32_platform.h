@@ -37,6 +37,10 @@ class Win32FileSystem : public FileSystem {
   bool Remove(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& folder,
                                      const std::string& pattern) override;
+  bool MakeFolder(const std::string& path) override;
+  bool Rename(const std::string& from, const std::string& to) override;
+  bool RemoveTree(const std::string& path) override;
+  std::string FindUndeletableFile(const std::string& folder) override;
 };
 
 class Win32Dialogs : public Dialogs {

@@ -1,0 +1,51 @@
+// The file work of the restore. The archive is extracted into a staging
+// folder beside the Profile folder; only a complete extraction that holds the
+// folder Thunderbird replaces the profile, by two renames on one volume. Any
+// failure puts everything back, so the profile is never lost.
+#pragma once
+
+#include <string>
+
+#include "i18n/string_table.h"
+#include "jobs/backup.h"
+#include "platform/ports.h"
+
+namespace qv {
+
+/// The folder the archive holds at its top, and the Profile folder's name.
+inline constexpr char kProfileFolderName[] = "Thunderbird";
+
+enum class RestoreFailure {
+  kNone,
+  kArchiverNotStarted,
+  kArchiverFailed,      // 7-Zip's exit code was not 0
+  kNoProfileInArchive,  // no folder Thunderbird at the top of the archive
+  kProfileInUse,        // a file of the profile is held by another program
+  kNotReplaced,         // a folder could not be made or renamed
+};
+
+struct RestoreOutcome {
+  RestoreFailure failure = RestoreFailure::kNone;
+  ArchiverOutcome archiver;  // how 7-Zip ended
+  std::string held_file;     // with kProfileInUse
+  bool succeeded() const { return failure == RestoreFailure::kNone; }
+};
+
+/// The extract command: "x -o" staging " -y " archive, each path quoted
+/// when it holds a blank. `staging` must not end with a separator.
+std::string RestoreParameters(const std::string& staging,
+                              const std::string& archive);
+
+/// Replaces `destination` + "Thunderbird" by the folder Thunderbird of
+/// `archive`. `destination` ends with a separator. On failure the profile
+/// is as it was and no staging folder is left.
+RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
+                              const std::string& archive);
+
+/// The reason of a failed restore, one sentence in the loaded language.
+std::string RestoreFailureReason(StringTable& strings,
+                                 const std::string& destination,
+                                 const std::string& archive,
+                                 const RestoreOutcome& outcome);
+
+}  // namespace qv
