@@ -62,7 +62,10 @@ int RunStartup(AppState& app, InteractiveShell* shell) {
   PrepareSettings(app.prefs);
   DeployArchiver(p.fs, p.system);
 
-  if (unattended) return RunUnattendedBackup(app);
+  if (unattended) {
+    p.dialogs.SetAutoCloseMs(kUnattendedBoxTimeoutMs);
+    return RunUnattendedBackup(app);
+  }
   return RunInteractive(app, cursor, shell);
 }
 

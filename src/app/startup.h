@@ -1,6 +1,7 @@
 // The start-up sequence and the one end sequence of every run.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "app/app_state.h"
@@ -10,6 +11,11 @@ namespace qv {
 inline constexpr char kTaskbarCreatedMessage[] = "TaskbarCreated";
 inline constexpr char kInstanceMutex[] = "Quillvault";
 inline constexpr char kProfileSuffix[] = "\\AppData\\Roaming\\Thunderbird";
+/// How long a message box of an unattended run waits for an answer before it
+/// closes by itself as if OK had been pressed. The Task Scheduler starts no
+/// new run while one is still going, so a box nobody answers would stop every
+/// later scheduled backup.
+inline constexpr uint32_t kUnattendedBoxTimeoutMs = 5 * 60 * 1000;
 
 /// The interactive part after the checks: the window and the event loop.
 class InteractiveShell {

@@ -195,5 +195,57 @@ TEST_F(StartupTest, WorkingFolderChangesOnlyForUnattendedRunsThatNeedIt) {
   }
 }
 
+// A box nobody answers must not hold an unattended run forever: every box it
+// shows closes by itself, while interactive boxes wait for the user.
+TEST_F(StartupTest, OnlyUnattendedBoxesCloseByThemselves) {
+  struct Case {
+    const char* command_line;
+    const char* locale;
+    const char* backup_folder;  // with an archiver that fails with code 2
+    bool second_instance;
+    std::vector<std::string> titles;
+    uint32_t auto_close_ms;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"q.exe /b",
+       "English (United Kingdom)",
+       "",
+       false,
+       {"Warning", "Error"},
+       300000,  // five minutes
+       0},
+      {"q.exe /b",
+       "Russian (Russia)",
+       "D:\\B\\",
+       true,
+       {"Warning", "Error"},
+       300000,  // five minutes
+       2},
+      {"q.exe", "English (United Kingdom)", "", true, {"Error"}, 0, 0},
+      {"q.exe /B", "English (United States)", "", true, {"Error"}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.env.vars["USERPROFILE"] = "C:\\Users\\ann";
+    fake.fs.AddFolder("C:\\app\\Lang");
+    fake.system.language_name = c.locale;
+    fake.system.command_line = c.command_line;
+    if (c.second_instance) fake.system.existing_mutexes.insert("Quillvault");
+    fake.fs.AddFile(
+        "quillvault.prefs",
+        std::string("\xEF\xBB\xBF\r\nBkUpDir = ") + c.backup_folder + "\r\n");
+    fake.launcher.scripts["7z.exe"].exit_code = 2;
+    AppState app(fake.platform);
+    EXPECT_EQ(RunStartup(app, &shell_), c.exit_code) << c.command_line;
+    std::vector<std::string> titles;
+    for (const RecordedBox& box : fake.dialogs.boxes) {
+      titles.push_back(box.title);
+      EXPECT_EQ(box.auto_close_ms, c.auto_close_ms) << c.command_line;
+    }
+    EXPECT_EQ(titles, c.titles) << c.command_line << " " << c.locale;
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -192,6 +192,9 @@ class Dialogs {
   virtual BoxAnswer ShowMessage(const std::string& title,
                                 const std::string& text, BoxIcon icon,
                                 BoxButtons buttons) = 0;
+  /// Boxes shown from now on close by themselves after `ms` milliseconds,
+  /// answered with their default button (OK, or Yes); 0 means never.
+  virtual void SetAutoCloseMs(uint32_t ms) = 0;
 };
 
 enum class Payload { kSevenZipExe, kSevenZipDll };

@@ -459,7 +459,7 @@ std::string FakeWindowList::Title(WindowId window, std::size_t max_units) {
 BoxAnswer FakeDialogs::ShowMessage(const std::string& title,
                                    const std::string& text, BoxIcon icon,
                                    BoxButtons buttons) {
-  boxes.push_back({title, text, icon, buttons});
+  boxes.push_back({title, text, icon, buttons, auto_close_ms});
   Note(trace, "box " + title + ": " + text);
   if (on_box) on_box(boxes.back());
   if (!answers.empty()) {

@@ -169,13 +169,16 @@ struct RecordedBox {
   std::string text;
   BoxIcon icon;
   BoxButtons buttons;
+  uint32_t auto_close_ms;  // the time-out in force when it was shown
 };
 
 class FakeDialogs : public Dialogs {
  public:
   BoxAnswer ShowMessage(const std::string& title, const std::string& text,
                         BoxIcon icon, BoxButtons buttons) override;
+  void SetAutoCloseMs(uint32_t ms) override { auto_close_ms = ms; }
   std::vector<RecordedBox> boxes;
+  uint32_t auto_close_ms = 0;
   std::deque<BoxAnswer> answers;  // default: kOk / kYes
   std::function<void(const RecordedBox&)> on_box;
   Trace* trace = nullptr;

@@ -294,6 +294,53 @@ std::string Win32FileSystem::FindUndeletableFile(const std::string& folder) {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The message box of this thread: a dialog-class window that is visible.
+BOOL CALLBACK FindBox(HWND window, LPARAM found) {
+  wchar_t cls[16] = {};
+  GetClassNameW(window, cls, 16);
+  if (wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+// The button the pending automatic answer presses; one box at a time per
+// thread.
+thread_local int t_auto_answer = IDOK;
+
+// A thread timer (no window) is dispatched by the box's own modal loop, so
+// it needs neither a hook nor a second thread. It keeps ticking until it has
+// found the box; the KillTimer after the box ends it in any case.
+void CALLBACK PressDefaultButton(HWND, UINT, UINT_PTR, DWORD) {
+  HWND box = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindBox,
+                    reinterpret_cast<LPARAM>(&box));
+  if (box == nullptr) return;
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(t_auto_answer, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(box, t_auto_answer)));
+}
+
+// Runs the timer for the length of one box. `answer` is the box's default
+// button, the one Enter would press.
+class AutoCloseTimer {
+ public:
+  AutoCloseTimer(uint32_t ms, int answer) {
+    t_auto_answer = answer;
+    id_ = ms == 0 ? 0 : SetTimer(nullptr, 0, ms, PressDefaultButton);
+  }
+  ~AutoCloseTimer() {
+    if (id_ != 0) KillTimer(nullptr, id_);
+  }
+  AutoCloseTimer(const AutoCloseTimer&) = delete;
+  AutoCloseTimer& operator=(const AutoCloseTimer&) = delete;
+
+ private:
+  UINT_PTR id_ = 0;
+};
+
+}  // namespace
+
 BoxAnswer Win32Dialogs::ShowMessage(const std::string& title,
                                     const std::string& text, BoxIcon icon,
                                     BoxButtons buttons) {
@@ -316,8 +363,12 @@ BoxAnswer Win32Dialogs::ShowMessage(const std::string& title,
   }
   // Without a window a box must still come to the front for the user.
   if (owner_ == nullptr) flags |= MB_SETFOREGROUND | MB_TASKMODAL;
+  const std::wstring wide_text = Widen(text);
+  const std::wstring wide_title = Widen(title);
+  const AutoCloseTimer timer(auto_close_ms_,
+                             buttons == BoxButtons::kYesNo ? IDYES : IDOK);
   const int answer =
-      MessageBoxW(owner_, Widen(text).c_str(), Widen(title).c_str(), flags);
+      MessageBoxW(owner_, wide_text.c_str(), wide_title.c_str(), flags);
   if (answer == IDYES) return BoxAnswer::kYes;
   if (answer == IDNO) return BoxAnswer::kNo;
   return BoxAnswer::kOk;

@@ -47,11 +47,15 @@ class Win32Dialogs : public Dialogs {
  public:
   BoxAnswer ShowMessage(const std::string& title, const std::string& text,
                         BoxIcon icon, BoxButtons buttons) override;
+  /// A thread timer runs while the box is up; at its first tick it presses
+  /// the box's default button.
+  void SetAutoCloseMs(uint32_t ms) override { auto_close_ms_ = ms; }
   /// Boxes are owned by this window once it exists.
   void SetOwner(HWND owner) { owner_ = owner; }
 
  private:
   HWND owner_ = nullptr;
+  uint32_t auto_close_ms_ = 0;
 };
 
 class Win32System : public System {
