@@ -31,6 +31,8 @@ struct AppState {
   int reopen_flag = 0;
   int open_to_tray_flag = 0;
   int stay_on_top_flag = 0;
+  /// The KeepBackups value the spin box shows.
+  int64_t keep_backups = 0;
   /// Progress dots of the interactive backup; kept across jobs.
   int dot_count = 0;
   /// The schedule selections of the task tab; empty until an option of

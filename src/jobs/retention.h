@@ -13,8 +13,6 @@ namespace qv {
 
 class StringTable;
 
-inline constexpr char kKeyKeepBackups[] = "KeepBackups";
-
 /// True when `name` is exactly "Quillvault_" computer "_" user "_" + eight
 /// digits + ".7z", with letter case compared as Windows compares names; the
 /// eight digits go to *date.

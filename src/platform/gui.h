@@ -69,6 +69,10 @@ enum class Control {
   // The window's own parts
   MainPanel,
   TrayIcon,
+  // Retention on tab 2; after the others so their IDs stay as they were.
+  TextKeepBackups,
+  KeepBackupsSpin,
+  TextKeepHint,
   kCount
 };
 

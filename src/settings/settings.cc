@@ -28,6 +28,7 @@ StartupSettings LoadSettings(PrefStore& prefs) {
   s.reopen_tb = prefs.ReadNumber(kKeyReopenTB, 0);
   s.stay_on_top = prefs.ReadNumber(kKeyStayOnTop, 0);
   s.language = prefs.ReadNumber(kKeyLanguage, kLanguageReadDefault);
+  s.keep_backups = prefs.ReadNumber(kKeyKeepBackups, 0);
   prefs.Close();
   return s;
 }

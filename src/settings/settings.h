@@ -18,6 +18,10 @@ inline constexpr char kKeyOpenToTray[] = "OpenToTray";
 inline constexpr char kKeyReopenTB[] = "ReopenTB";
 inline constexpr char kKeyStayOnTop[] = "StayOnTop";
 inline constexpr char kKeyLanguage[] = "Language";
+/// How many daily archives to keep; 0 keeps them all. Never written into a
+/// new file, which keeps its seven keys.
+inline constexpr char kKeyKeepBackups[] = "KeepBackups";
+inline constexpr int64_t kKeepBackupsMax = 999;
 
 /// A new file starts in English; a file without the key reads as Dutch.
 inline constexpr int64_t kLanguageAtCreation = 1;
@@ -32,6 +36,7 @@ struct StartupSettings {
   int64_t reopen_tb = 0;
   int64_t stay_on_top = 0;
   int64_t language = kLanguageReadDefault;
+  int64_t keep_backups = 0;
 };
 
 /// Start-up step: opens the file and leaves it current, unchanged; when it

@@ -1,5 +1,6 @@
 #include "ui/event_loop.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "app/startup.h"
@@ -75,6 +76,20 @@ void CreateTaskFromSpins(AppState& app, Gui& gui) {
   OnCreateTask(app, gui);
 }
 
+// Typing and the arrows both arrive here, and so does the start-up's own
+// text; only a new number reaches the Settings file.
+void StoreKeepBackups(AppState& app, Gui& gui) {
+  const std::string text = gui.GetText(Control::KeepBackupsSpin);
+  if (text.empty() || text.size() > 9) return;
+  for (char c : text) {
+    if (c < '0' || c > '9') return;
+  }
+  const int64_t number = std::min<int64_t>(std::stoll(text), kKeepBackupsMax);
+  if (number == app.keep_backups) return;
+  app.keep_backups = number;
+  SaveSetting(app.prefs, kKeyKeepBackups, number);
+}
+
 void OnControl(AppState& app, Gui& gui, Control control) {
   if (const CheckBoxRow* row = FindCheckBox(control)) {
     ToggleCheckBox(app, gui, *row);
@@ -108,6 +123,8 @@ void OnControl(AppState& app, Gui& gui, Control control) {
       return OnDesktopShortcut(app, gui);
     case Control::ButtonOpenLog:
       return OnOpenLog(app);
+    case Control::KeepBackupsSpin:
+      return StoreKeepBackups(app, gui);
     case Control::LanguageCombo:
       return OnLanguageSelected(app.prefs,
                                 gui.GetText(Control::LanguageCombo));

@@ -403,6 +403,36 @@ TEST_F(EventLoopTest, TaskTabRowsReachTheTaskTool) {
   EXPECT_EQ(tool, expected);
 }
 
+// Each change of the spin box text arrives as an event; only a new, valid
+// number is written, and at most 999.
+TEST_F(EventLoopTest, KeepBackupsIsStoredWhenItsNumberChanges) {
+  Build();
+  const std::string fresh = SettingsBytes();
+  EXPECT_EQ(fresh.find("KeepBackups"), std::string::npos);
+  Then(Click(Control::KeepBackupsSpin));  // the start-up's own "0"
+  Then(Click(Control::KeepBackupsSpin),
+       [this, fresh] { EXPECT_EQ(SettingsBytes(), fresh); });
+  Then(Click(Control::KeepBackupsSpin), [this] {
+    EXPECT_EQ(Setting(kKeyKeepBackups), -1);  // nothing written yet
+    gui_.SetText(Control::KeepBackupsSpin, "");
+  });
+  Then(Click(Control::KeepBackupsSpin), [this] {
+    EXPECT_EQ(Setting(kKeyKeepBackups), -1);
+    gui_.SetText(Control::KeepBackupsSpin, "12");
+  });
+  Then(Click(Control::KeepBackupsSpin), [this] {
+    EXPECT_EQ(Setting(kKeyKeepBackups), 12);
+    gui_.SetText(Control::KeepBackupsSpin, "4000");
+  });
+  Then(Click(Control::KeepBackupsSpin), [this] {
+    EXPECT_EQ(Setting(kKeyKeepBackups), 999);
+    gui_.SetText(Control::KeepBackupsSpin, "1x");
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Setting(kKeyKeepBackups), 999);
+  EXPECT_EQ(app_.keep_backups, 999);
+}
+
 // The folder lists the files in its own order; the chosen file decides.
 TEST_F(EventLoopTest, LanguageChoiceIsStored) {
   fake_.fs.AddFile("C:\\app\\Lang\\russian.lng", "");

@@ -75,6 +75,8 @@ void ApplySettings(AppState& app, Gui& gui) {
   const ControlSpec* bar = FindControl(Control::CompressionTrackBar);
   gui.SetState(Control::CompressionTrackBar,
                std::clamp<int64_t>(s.compression, bar->min, bar->max));
+  app.keep_backups = std::clamp<int64_t>(s.keep_backups, 0, kKeepBackupsMax);
+  gui.SetText(Control::KeepBackupsSpin, std::to_string(app.keep_backups));
   if (app.open_to_tray_flag == 1) {
     gui.SetState(Control::CheckStartInTray, 1);
     gui.AddTrayIcon(TrayTooltip(app.strings));

@@ -48,6 +48,10 @@ const Row kDesign[] = {
     {CompressionTrackBar, K::kTrackBar, 2, 100, 40, 370, 30, ""},
     {TextNone, K::kLabel, 2, 100, 70, 50, 20, "None"},
     {TextUltra, K::kLabel, 2, 445, 70, 50, 20, "Ultra"},
+    // Retention, below the compression row.
+    {TextKeepBackups, K::kLabel, 2, 20, 103, 105, 20, "Keep backups:"},
+    {KeepBackupsSpin, K::kSpin, 2, 130, 100, 60, 23, "0"},
+    {TextKeepHint, K::kLabel, 2, 200, 103, 270, 20, "(0 keeps all)"},
     {TaskFrame, K::kFrame, 3, 5, 5, 475, 95, "Task Settings"},
     {OptionDaily, K::kOption, 3, 20, 25, 100, 20, "Daily", G::kFrequency},
     {OptionWeekly, K::kOption, 3, 20, 50, 100, 20, "Weekly", G::kFrequency},
@@ -160,6 +164,7 @@ TEST_F(MainWindowTest, EveryControlIsBuiltAsDesignedInCreationOrder) {
   EXPECT_EQ(bar.spec.max, 9);
   EXPECT_EQ(gui_.at(HourSpin).spec.max, 23);
   EXPECT_EQ(gui_.at(MinuteSpin).spec.max, 59);
+  EXPECT_EQ(gui_.at(KeepBackupsSpin).spec.max, 999);
   EXPECT_EQ(gui_.at(BackupLocation).tooltip, "Click to clear backup path");
 }
 
@@ -302,6 +307,17 @@ TEST_F(MainWindowTest, CompressionOutsideTheRangeSitsAtTheNearestEnd) {
     gui_.trace = &fake_.trace;
     Build("Compression", stored);
     EXPECT_EQ(gui_.at(CompressionTrackBar).state, shown) << stored;
+  }
+}
+
+TEST_F(MainWindowTest, KeepBackupsShowsTheStoredNumberWithinItsRange) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0"}, {7, "7"}, {5000, "999"}, {-3, "0"}};
+  for (const auto& [stored, shown] : cases) {
+    gui_ = OrderedGui();
+    gui_.trace = &fake_.trace;
+    Build("KeepBackups", stored);
+    EXPECT_EQ(gui_.at(KeepBackupsSpin).text, shown) << stored;
   }
 }
 

@@ -841,6 +841,12 @@ void Win32Gui::OnCommand(int id, int code) {
     if (code == CBN_SELCHANGE) PushControl(control);
     return;
   }
+  if (item->spec.kind == ControlKind::kSpin) {
+    // Typing and the arrows both change the edit; the loop decides which
+    // spin boxes matter.
+    if (code == EN_CHANGE) PushControl(control);
+    return;
+  }
   // BN_CLICKED and STN_CLICKED are both 0. Check and option buttons do not
   // change by themselves; the handler of the click sets their state.
   if (!IsButtonKind(item->spec.kind) || code != BN_CLICKED) return;
