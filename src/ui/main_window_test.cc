@@ -49,9 +49,9 @@ const Row kDesign[] = {
     {TextNone, K::kLabel, 2, 100, 70, 50, 20, "None"},
     {TextUltra, K::kLabel, 2, 445, 70, 50, 20, "Ultra"},
     // Retention, below the compression row.
-    {TextKeepBackups, K::kLabel, 2, 20, 103, 105, 20, "Keep backups:"},
-    {KeepBackupsSpin, K::kSpin, 2, 130, 100, 60, 23, "0"},
-    {TextKeepHint, K::kLabel, 2, 200, 103, 270, 20, "(0 keeps all)"},
+    {TextKeepBackups, K::kLabel, 2, 20, 103, 135, 20, "Keep backups:"},
+    {KeepBackupsSpin, K::kSpin, 2, 160, 100, 60, 23, "0"},
+    {TextKeepHint, K::kLabel, 2, 230, 103, 240, 20, "(0 keeps all)"},
     {TaskFrame, K::kFrame, 3, 5, 5, 475, 95, "Task Settings"},
     {OptionDaily, K::kOption, 3, 20, 25, 100, 20, "Daily", G::kFrequency},
     {OptionWeekly, K::kOption, 3, 20, 50, 100, 20, "Weekly", G::kFrequency},

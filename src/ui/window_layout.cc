@@ -33,9 +33,9 @@ constexpr ControlSpec kControls[] = {
     {CompressionTrackBar, K::kTrackBar, 2, 100, 40, 370, 30, "", "", "", G::kNone, 0, 9},
     {TextNone, K::kLabel, 2, 100, 70, 50, 20, "7-Zip", "TextNone", ""},
     {TextUltra, K::kLabel, 2, 445, 70, 50, 20, "7-Zip", "TextUltra", ""},
-    {TextKeepBackups, K::kLabel, 2, 20, 103, 105, 20, "7-Zip", "TextKeepBackups", ""},
-    {KeepBackupsSpin, K::kSpin, 2, 130, 100, 60, 23, "", "", "0", G::kNone, 0, 999},
-    {TextKeepHint, K::kLabel, 2, 200, 103, 270, 20, "7-Zip", "TextKeepHint", ""},
+    {TextKeepBackups, K::kLabel, 2, 20, 103, 135, 20, "7-Zip", "TextKeepBackups", ""},
+    {KeepBackupsSpin, K::kSpin, 2, 160, 100, 60, 23, "", "", "0", G::kNone, 0, 999},
+    {TextKeepHint, K::kLabel, 2, 230, 103, 240, 20, "7-Zip", "TextKeepHint", ""},
     // Tab 3
     {TaskFrame, K::kFrame, 3, 5, 5, 475, 95, "TaskWindow", "TaskFrame", ""},
     {OptionDaily, K::kOption, 3, 20, 25, 100, 20, "TaskWindow", "OptionDaily", "", G::kFrequency},
