@@ -116,19 +116,4 @@ std::string ZeroPadded(int value, int width) {
   return digits;
 }
 
-std::string FillPlaceholders(std::string_view text, const std::string& first,
-                             const std::string& second) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size() &&
-        (text[i + 1] == '1' || text[i + 1] == '2')) {
-      out += text[i + 1] == '1' ? first : second;
-      ++i;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
 }  // namespace qv

@@ -24,9 +24,4 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 std::string ZeroPadded(int value, int width);
 inline std::string TwoDigits(int value) { return ZeroPadded(value, 2); }
 
-/// Replaces every "%1" and "%2" of a text, so that translations can place
-/// the values where their grammar wants them.
-std::string FillPlaceholders(std::string_view text, const std::string& first,
-                             const std::string& second);
-
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include "i18n/language.h"
 #include "jobs/activity_log.h"
 #include "jobs/mail_client.h"
+#include "jobs/retention.h"
 #include "settings/settings.h"
 
 namespace qv {
@@ -126,6 +127,7 @@ int RunUnattendedBackup(AppState& app) {
   archiver.reset();
   const std::string message = OutcomeLogMessage(app.strings, in, outcome);
   WriteLog(p, kLogName, message);
+  if (outcome.succeeded()) KeepNewestArchives(app, in);
 
   // The client was ended by this job, so it comes back after a failure too.
   if (ReadSettingNumber(app.prefs, kKeyReopenTB, 0) == 1) {

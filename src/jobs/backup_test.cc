@@ -202,6 +202,44 @@ TEST_F(UnattendedBackupTest, ArchiverThatCannotStartIsAFailure) {
   EXPECT_EQ(fake_.dialogs.boxes.size(), 1u);
 }
 
+// Retention runs only after an archive was really made, and then leaves the
+// newest N of this computer's and user's archives, today's among them.
+TEST_F(UnattendedBackupTest, KeepBackupsPrunesOnlyAfterASuccess) {
+  const std::vector<std::string> older = {"20250301", "20250304", "20250305"};
+  for (int code : {2, 0}) {
+    SCOPED_TRACE(code);
+    fake_.fs.Remove("C:\\app\\Backup.log");
+    fake_.fs.Remove(archive_);
+    for (const std::string& d : older) {
+      fake_.fs.AddFile("D:\\Backups\\Quillvault_OFFICE-PC_user1_" + d + ".7z",
+                       "old");
+    }
+    fake_.fs.AddFile("D:\\Backups\\Quillvault_OTHER_user1_20250101.7z", "x");
+    Settings("D:\\Backups\\", 5, 0);
+    fake_.fs.AddFile("quillvault.prefs",
+                     fake_.fs.Content("quillvault.prefs") + "KeepBackups = 2\r\n");
+    FakeProgramScript& seven = fake_.launcher.scripts["7z.exe"];
+    seven.exit_code = code;
+    seven.on_start = [this] { fake_.fs.AddFile(archive_, "new"); };
+    Run();
+    const std::vector<std::string> left =
+        fake_.fs.ListFiles("D:\\Backups\\", "*");
+    if (code != 0) {
+      EXPECT_EQ(left.size(), 5u);
+      EXPECT_EQ(Log().find("Removed"), std::string::npos) << Log();
+      continue;
+    }
+    EXPECT_EQ(left, (std::vector<std::string>{
+                        "Quillvault_OFFICE-PC_user1_20250305.7z",
+                        "Quillvault_OFFICE-PC_user1_20250307.7z",
+                        "Quillvault_OTHER_user1_20250101.7z"}));
+    EXPECT_NE(Log().find("Removed 2 old backup(s); the oldest kept is "
+                         "\"Quillvault_OFFICE-PC_user1_20250305.7z\"."),
+              std::string::npos)
+        << Log();
+  }
+}
+
 TEST_F(UnattendedBackupTest, GermanLocaleWritesGermanLogAndStoresLanguage) {
   fake_.system.language_name = "German (Germany)";
   fake_.fs.AddFile(

@@ -6,6 +6,7 @@
 #include "jobs/backup.h"
 #include "jobs/mail_client.h"
 #include "jobs/restore.h"
+#include "jobs/retention.h"
 #include "settings/settings.h"
 
 namespace qv {
@@ -105,7 +106,9 @@ void RunBackup(AppState& app, Gui& gui) {
   gui.SetStatusText(Text(app, "MainWindow", "StatusBarText"));
   const std::string message = OutcomeLogMessage(app.strings, in, outcome);
   WriteLog(p, kLogName, message);
-  if (!outcome.succeeded()) {
+  if (outcome.succeeded()) {
+    KeepNewestArchives(app, in);
+  } else {
     Box(app, "Messages", "Error", message, BoxIcon::kError);
   }
   // The client was ended by this job, so it comes back after a failure too.

@@ -4,7 +4,9 @@
 
 #include "base/text.h"
 #include "i18n/string_table.h"
+#include "jobs/activity_log.h"
 #include "jobs/backup.h"
+#include "settings/settings.h"
 
 namespace qv {
 
@@ -79,15 +81,27 @@ std::vector<std::string> PruneLogLines(StringTable& strings,
                                        const PruneOutcome& outcome) {
   std::vector<std::string> lines;
   if (outcome.removed > 0) {
-    lines.push_back(FillPlaceholders(
+    lines.push_back(Fill(
         strings.GetText("LogMessages", "LogPruned"),
         std::to_string(outcome.removed), outcome.oldest_kept));
   }
   for (const std::string& name : outcome.failed) {
-    lines.push_back(FillPlaceholders(
+    lines.push_back(Fill(
         strings.GetText("LogMessages", "LogPruneFailed"), name, ""));
   }
   return lines;
+}
+
+void KeepNewestArchives(AppState& app, const BackupInputs& in) {
+  const int64_t keep = ReadSettingNumber(app.prefs, kKeyKeepBackups, 0);
+  if (keep < 1) return;
+  Platform& p = app.platform;
+  const PruneOutcome outcome =
+      PruneDailyArchives(p.fs, p.text, in.folder, in.computer, in.user,
+                         ArchiveName(in), keep);
+  for (const std::string& line : PruneLogLines(app.strings, outcome)) {
+    WriteLog(p, kLogName, line);
+  }
 }
 
 }  // namespace qv

@@ -12,6 +12,8 @@
 namespace qv {
 
 class StringTable;
+struct AppState;
+struct BackupInputs;
 
 /// True when `name` is exactly "Quillvault_" computer "_" user "_" + eight
 /// digits + ".7z", with letter case compared as Windows compares names; the
@@ -39,5 +41,9 @@ PruneOutcome PruneDailyArchives(FileSystem& fs, TextServices& text,
 /// per archive that could not be removed.
 std::vector<std::string> PruneLogLines(StringTable& strings,
                                        const PruneOutcome& outcome);
+
+/// After a backup that succeeded: reads KeepBackups from the Settings file,
+/// removes the older own archives beyond it and logs what was done.
+void KeepNewestArchives(AppState& app, const BackupInputs& in);
 
 }  // namespace qv
