@@ -1,0 +1,332 @@
+// The event loop through the real window under Wine: real clicks and keys on
+// the X display, and after each the Settings file, the window, the tray icon,
+// the desktop shortcut and the programs the loop starts, read from outside.
+#include <gtest/gtest.h>
+#include <windows.h>
+// After <windows.h>, which they build on.
+#include <objbase.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "platform/gui.h"
+#include "ui_driver.h"
+
+namespace qv::ui {
+namespace {
+
+using e2e::BuildPath;
+
+std::string SettingsFile(const std::map<std::string, std::string>& values) {
+  std::map<std::string, std::string> all = {
+      {"BkUpDir", ""},     {"CloseToTray", "0"}, {"Compression", "0"},
+      {"OpenToTray", "0"}, {"ReopenTB", "0"},    {"StayOnTop", "0"},
+      {"Language", "1"}};
+  for (const auto& [key, value] : values) all[key] = value;
+  std::string text = "\xEF\xBB\xBF\r\n";
+  for (const char* key : {"BkUpDir", "CloseToTray", "Compression", "OpenToTray",
+                          "ReopenTB", "StayOnTop", "Language"}) {
+    text += std::string(key) + " = " + all[key] + "\r\n";
+  }
+  return text;
+}
+
+// The value of one key line "Key = value" of a Settings file; "?" when the
+// key is missing.
+std::string ValueOf(const std::string& file, const std::string& key) {
+  const std::string head = "\n" + key + " = ";
+  const size_t at = file.find(head);
+  if (at == std::string::npos) return "?";
+  const size_t from = at + head.size();
+  return file.substr(from, file.find("\r\n", from) - from);
+}
+
+int Id(Control c) { return ControlId(c); }
+
+constexpr char kXdotool[] = "Z:\\usr\\bin\\xdotool";
+
+class LoopUiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { BecomeDpiAware(); }
+
+  void SetUp() override {
+    work_ = e2e::MakeTempFolder("loop ui");
+    home_ = e2e::MakeTempFolder("loop-home");
+    ASSERT_TRUE(e2e::MakeFolders(home_ + "\\AppData\\Roaming\\Thunderbird"));
+    ASSERT_TRUE(e2e::MakeFolders(home_ + "\\Desktop"));
+    ASSERT_TRUE(e2e::MakeFolders(work_ + "\\Lang"));
+    std::string bytes;
+    ASSERT_TRUE(
+        e2e::ReadBytes(BuildPath(QV_SOURCE_DIR "/lang/german.lng"), &bytes));
+    ASSERT_TRUE(e2e::WriteBytes(work_ + "\\Lang\\german.lng", bytes));
+    // The program lies in its working folder, as the shortcut assumes.
+    ASSERT_TRUE(
+        e2e::ReadBytes(BuildPath(QV_BIN_DIR "/quillvault.exe"), &bytes));
+    ASSERT_TRUE(e2e::WriteBytes(Program(), bytes));
+  }
+  void TearDown() override {
+    if (app_ != nullptr) {
+      EndChildren();
+      if (running()) {
+        EXPECT_EQ(app_->End(MenuId(MenuItem::QuitApp)), 0u);
+      }
+    }
+    app_.reset();
+    if (process_ != nullptr) CloseHandle(process_);
+    e2e::RemoveTree(work_);
+    e2e::RemoveTree(home_);
+  }
+
+  std::string Program() const { return work_ + "\\quillvault.exe"; }
+
+  void Launch(const std::map<std::string, std::string>& settings = {}) {
+    ASSERT_TRUE(
+        e2e::WriteBytes(work_ + "\\quillvault.prefs", SettingsFile(settings)));
+    app_ = std::make_unique<AppUnderTest>();
+    ASSERT_TRUE(app_->Start(Program(), work_, {{"USERPROFILE", home_}}));
+    ASSERT_TRUE(app_->WaitForWindow());
+    app_->WaitUntilIdle();
+    process_ = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
+                           FALSE, app_->process_id());
+    ASSERT_NE(process_, nullptr);
+  }
+  bool running() const {
+    return process_ != nullptr &&
+           WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+  }
+  // Waits for the program to end on its own; its exit code, 999 if not.
+  DWORD ExitCode(DWORD timeout_ms = 20000) {
+    if (WaitForSingleObject(process_, timeout_ms) != WAIT_OBJECT_0) return 999;
+    DWORD code = 999;
+    GetExitCodeProcess(process_, &code);
+    return code;
+  }
+
+  std::string Setting(const std::string& key) const {
+    std::string bytes;
+    e2e::ReadBytes(work_ + "\\quillvault.prefs", &bytes);
+    return ValueOf(bytes, key);
+  }
+  bool SettingBecomes(const std::string& key, const std::string& value) {
+    return WaitFor([&] { return Setting(key) == value; });
+  }
+  // Wine may take a press without a motion before it for no click, and a
+  // press and release at once for none either: the pointer comes from
+  // elsewhere and the button is held briefly, as a hand does. The pause keeps
+  // two clicks from being a double click.
+  static void ClickSlowly(int x, int y) {
+    Sleep(GetDoubleClickTime() + 100);
+    ASSERT_TRUE(RunUnix(std::string(kXdotool) +
+                        " mousemove --sync 1200 1000 sleep 0.1 mousemove "
+                        "--sync " +
+                        std::to_string(x) + " " + std::to_string(y) +
+                        " sleep 0.1 mousedown 1 sleep 0.1 mouseup 1"));
+  }
+  // Alt+F4 to the window, which gets the keyboard first: with no window
+  // manager on the display, nothing else gives it.
+  static void CloseWithKeys() {
+    ASSERT_TRUE(RunUnix(std::string(kXdotool) +
+                        " search --onlyvisible --name ^Quillvault$ "
+                        "windowfocus --sync key alt+F4"));
+  }
+  void Click(Control c) {
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(app_->Find(Id(c)), &r));
+    ClickSlowly((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    app_->Sync();
+  }
+
+  // The program's tray icon is clicked where Wine shows it.
+  // Ends what the program started (the log's viewer), by process id.
+  void EndChildren() {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snap, &entry); more;
+         more = Process32NextW(snap, &entry)) {
+      if (entry.th32ParentProcessID != app_->process_id()) continue;
+      HANDLE child = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+      if (child == nullptr) continue;
+      TerminateProcess(child, 0);
+      CloseHandle(child);
+    }
+    CloseHandle(snap);
+  }
+
+  std::string work_;
+  std::string home_;
+  std::unique_ptr<AppUnderTest> app_;
+  HANDLE process_ = nullptr;
+};
+
+TEST_F(LoopUiTest, CloseWithCheckCloseGoesToTheTray) {
+  Launch({{"CloseToTray", "1"}});
+  ASSERT_TRUE(app_->View(Id(Control::CheckClose)).checked);
+  CloseWithKeys();
+  EXPECT_TRUE(WaitFor(
+      [&] { return !app_->WindowVisible() && app_->TrayIconPresent(); }));
+  EXPECT_TRUE(running());
+}
+
+TEST_F(LoopUiTest, CheckBoxesAreStoredAtOnceAndStayOnTopFollows) {
+  Launch();
+  app_->ShowTab(3);
+  struct Box {
+    Control control;
+    const char* key;
+  };
+  for (const Box& box : {Box{Control::CheckClose, "CloseToTray"},
+                         Box{Control::CheckRestartOE, "ReopenTB"},
+                         Box{Control::CheckStartInTray, "OpenToTray"},
+                         Box{Control::CheckStayOnTop, "StayOnTop"}}) {
+    SCOPED_TRACE(box.key);
+    const bool on_top = box.control == Control::CheckStayOnTop;
+    Click(box.control);
+    EXPECT_TRUE(SettingBecomes(box.key, "1"));
+    EXPECT_TRUE(app_->View(Id(box.control)).checked);
+    // The window is on top exactly while StayOnTop is checked.
+    EXPECT_EQ(WaitFor([&] { return app_->TopMost(); }, on_top ? 10000 : 500),
+              on_top);
+
+    Click(box.control);
+    EXPECT_TRUE(SettingBecomes(box.key, "0"));
+    EXPECT_FALSE(app_->View(Id(box.control)).checked);
+    EXPECT_TRUE(WaitFor([&] { return !app_->TopMost(); }));
+  }
+  EXPECT_TRUE(app_->WindowVisible());
+}
+
+TEST_F(LoopUiTest, TrackBarMovedWithTheKeyboardStoresEachPosition) {
+  Launch();
+  app_->ShowTab(1);
+  Click(Control::CompressionTrackBar);  // gives it the focus
+  ASSERT_TRUE(SendKeys("Home"));
+  EXPECT_TRUE(SettingBecomes("Compression", "0"));
+  ASSERT_TRUE(SendKeys("Right"));
+  EXPECT_TRUE(SettingBecomes("Compression", "1"));
+  ASSERT_TRUE(SendKeys("End"));
+  EXPECT_TRUE(SettingBecomes("Compression", "9"));
+  EXPECT_EQ(app_->TrackPosition(Id(Control::CompressionTrackBar)), 9);
+}
+
+TEST_F(LoopUiTest, CloseWithoutCheckCloseEndsWithExitCodeZero) {
+  Launch();
+  CloseWithKeys();
+  EXPECT_EQ(ExitCode(), 0u);
+}
+
+struct LinkRead {
+  bool loaded = false;
+  std::wstring target, arguments, folder, description, icon;
+  int show = -1;
+  int icon_index = -1;
+  WORD hotkey = 0xFFFF;
+};
+
+LinkRead ReadLink(const std::string& path) {
+  LinkRead read;
+  CoInitialize(nullptr);
+  IShellLinkW* link = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link)))) {
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile,
+                                       reinterpret_cast<void**>(&file)))) {
+      read.loaded = SUCCEEDED(file->Load(e2e::W(path).c_str(), STGM_READ));
+      file->Release();
+    }
+    wchar_t text[MAX_PATH + 1] = {};
+    link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+    read.target = text;
+    text[0] = 0;
+    link->GetArguments(text, MAX_PATH);
+    read.arguments = text;
+    text[0] = 0;
+    link->GetWorkingDirectory(text, MAX_PATH);
+    read.folder = text;
+    text[0] = 0;
+    link->GetDescription(text, MAX_PATH);
+    read.description = text;
+    text[0] = 0;
+    link->GetIconLocation(text, MAX_PATH, &read.icon_index);
+    read.icon = text;
+    link->GetShowCmd(&read.show);
+    link->GetHotkey(&read.hotkey);
+    link->Release();
+  }
+  CoUninitialize();
+  return read;
+}
+
+TEST_F(LoopUiTest, DesktopShortcutPointsAtTheProgramAndDisablesTheButton) {
+  Launch();
+  app_->ShowTab(3);
+  ASSERT_TRUE(app_->View(Id(Control::ButtonDesktopShortcut)).enabled);
+  Click(Control::ButtonDesktopShortcut);
+  const std::string link = home_ + "\\Desktop\\Quillvault.lnk";
+  ASSERT_TRUE(WaitFor([&] { return e2e::Exists(link); }));
+  EXPECT_TRUE(WaitFor(
+      [&] { return !app_->View(Id(Control::ButtonDesktopShortcut)).enabled; }));
+
+  const LinkRead read = ReadLink(link);
+  ASSERT_TRUE(read.loaded);
+  EXPECT_EQ(e2e::U(read.target), Program());
+  EXPECT_EQ(e2e::U(read.arguments), "");
+  EXPECT_EQ(e2e::U(read.folder), work_ + "\\");
+  EXPECT_EQ(e2e::U(read.description), "Quillvault");
+  EXPECT_EQ(read.show, SW_SHOWNORMAL);
+  EXPECT_EQ(read.hotkey, 0);
+  EXPECT_EQ(e2e::U(read.icon), Program());
+  EXPECT_EQ(read.icon_index, 0);
+}
+
+TEST_F(LoopUiTest, ViewLogWithoutALogWarnsAndWithOneShowsNoBox) {
+  Launch();
+  app_->ShowTab(3);
+  Click(Control::ButtonOpenLog);
+  std::vector<e2e::SeenBox> boxes;
+  ASSERT_TRUE(WaitFor([&] {
+    boxes = app_->AnswerBoxes();
+    return !boxes.empty();
+  }));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Error");
+  EXPECT_EQ(boxes[0].text,
+            "Cannot open backup log. File has been deleted or no backup ran "
+            "yet.");
+  ASSERT_TRUE(WaitFor([&] { return app_->AnswerBoxes().empty(); }));
+
+  ASSERT_TRUE(e2e::WriteBytes(work_ + "\\Backup.log", "Backup done\r\n"));
+  app_->Sync();
+  Click(Control::ButtonOpenLog);
+  Sleep(1500);
+  EXPECT_TRUE(app_->AnswerBoxes().empty());
+  EXPECT_TRUE(running());
+}
+
+TEST_F(LoopUiTest, OpenFolderHandsTheQuotedFolderToTheShell) {
+  const std::string folder = work_ + "\\My Backups\\";
+  ASSERT_TRUE(e2e::MakeFolders(folder));
+  std::string bytes;
+  ASSERT_TRUE(e2e::ReadBytes(BuildPath(QV_STAND_IN_EXPLORER), &bytes));
+  ASSERT_TRUE(e2e::WriteBytes(work_ + "\\explorer.exe", bytes));
+  Launch({{"BkUpDir", folder}});
+  ASSERT_TRUE(app_->View(Id(Control::ButtonOpenLocation)).visible);
+  Click(Control::ButtonOpenLocation);
+  const std::string record = work_ + "\\explorer-args.txt";
+  ASSERT_TRUE(WaitFor([&] { return e2e::Exists(record); }));
+  std::string command;
+  ASSERT_TRUE(WaitFor(
+      [&] { return e2e::ReadBytes(record, &command) && !command.empty(); }));
+  EXPECT_EQ(command, "\"explorer\" \"" + folder + "\"");
+}
+
+}  // namespace
+}  // namespace qv::ui
