@@ -434,6 +434,34 @@ TEST_F(EventLoopTest, KeepBackupsIsStoredWhenItsNumberChanges) {
 }
 
 // The folder lists the files in its own order; the chosen file decides.
+TEST_F(EventLoopTest, JobsStartFromTheirButtonsAndTheMenu) {
+  Build("D:\\Backups\\");
+  fake_.fs.AddFolder("C:\\Users\\ann\\AppData\\Roaming\\Thunderbird");
+  app_.profile_folder_path = "C:\\Users\\ann\\AppData\\Roaming\\Thunderbird";
+  // The backup waits for its archiver in a wait of its own, and the restore
+  // drops what was queued while it ran, up to the first quiet wait.
+  Then(Click(Control::ButtonCreateBackup));
+  Then(Of(EventKind::kProgramEnded));
+  Then(Menu(MenuItem::Backup));
+  Then(Of(EventKind::kProgramEnded));
+  Then(Click(Control::ButtonRestore));
+  Then(Of(EventKind::kNone));
+  Then(Menu(MenuItem::Restore));
+  Then(Of(EventKind::kNone));
+  EXPECT_EQ(Run(), 0);
+
+  int archiver_adds = 0;
+  for (const RecordedStart& s : fake_.launcher.starts) {
+    if (s.file == "7z.exe" && s.parameters.rfind("a ", 0) == 0) ++archiver_adds;
+  }
+  EXPECT_EQ(archiver_adds, 2);
+  int archive_choices = 0;
+  for (const FakeGui::DialogCall& call : gui_.dialog_calls) {
+    if (call.kind == "open") ++archive_choices;
+  }
+  EXPECT_EQ(archive_choices, 2);  // cancelled: nothing restored
+}
+
 TEST_F(EventLoopTest, LanguageChoiceIsStored) {
   fake_.fs.AddFile("C:\\app\\Lang\\russian.lng", "");
   fake_.fs.AddFile("C:\\app\\Lang\\german.lng", "");
