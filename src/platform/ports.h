@@ -86,6 +86,13 @@ class File {
   virtual bool Flush() = 0;
 };
 
+/// A process's turn at updating a file that other processes update too;
+/// destroying it ends the turn.
+class FileTurn {
+ public:
+  virtual ~FileTurn() = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -97,6 +104,9 @@ class FileSystem {
   /// volume). False when the platform refuses, e.g. while `to` is held open.
   virtual bool Replace(const std::string& from, const std::string& to) = 0;
   virtual bool Remove(const std::string& path) = 0;
+  /// Waits until no other process has its turn at `path`, then takes it.
+  /// Null when the wait gives up; the caller then goes on without a turn.
+  virtual std::unique_ptr<FileTurn> TakeTurn(const std::string& path) = 0;
   /// Names (no folder part) of the files, not folders, in `folder` whose name
   /// matches the wildcard `pattern`, in the order of the platform's listing.
   virtual std::vector<std::string> ListFiles(const std::string& folder,

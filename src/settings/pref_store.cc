@@ -66,6 +66,7 @@ bool PrefStore::Open(const std::string& path) {
   Close();
   current_ = true;
   path_ = path;
+  turn_ = fs_.TakeTurn(path);
   static constexpr OpenMode kModes[] = {OpenMode::kReadWriteShareRead,
                                         OpenMode::kReadShareRead,
                                         OpenMode::kReadShareReadWrite};
@@ -89,8 +90,12 @@ bool PrefStore::Open(const std::string& path) {
 
 bool PrefStore::Create(const std::string& path) {
   Close();
+  turn_ = fs_.TakeTurn(path);
   file_ = fs_.Open(path, OpenMode::kCreateAlways);
-  if (!file_) return false;
+  if (!file_) {
+    turn_.reset();
+    return false;
+  }
   current_ = true;
   path_ = path;
   changed_ = true;
@@ -106,6 +111,7 @@ void PrefStore::Forget() {
   current_ = false;
   path_.clear();
   file_.reset();
+  turn_.reset();  // after the file is closed, so the next one can open it
   read_only_ = false;
   changed_ = false;
   entries_.clear();

@@ -42,7 +42,8 @@ class PrefStore {
   PrefStore(const PrefStore&) = delete;
   PrefStore& operator=(const PrefStore&) = delete;
 
-  /// Reads the file and holds it open (others may only read) until Close.
+  /// Takes the file's turn among processes, reads the file and holds it
+  /// open (others may only read) until Close.
   /// False when it cannot be opened; the store then holds an empty file that
   /// remembers the path, so that a later write creates it. A file that can
   /// only be opened for reading is read, and writes to it are discarded.
@@ -94,6 +95,11 @@ class PrefStore {
 
   bool current_ = false;  // a file is current (possibly not opened)
   std::string path_;
+  /// Held from Open/Create until the write-back is done: an interactive
+  /// instance and an unattended run both update the Settings file, and
+  /// without turns one would write back a list that misses the other's
+  /// change, or find the file held and drop its own.
+  std::unique_ptr<FileTurn> turn_;
   std::unique_ptr<File> file_;  // held from Open/Create until Close
   bool read_only_ = false;
   bool changed_ = false;

@@ -406,5 +406,55 @@ TEST_F(PrefStoreTest, WithoutCurrentFileReadsDefaultAndWritesNothing) {
   EXPECT_TRUE(fs_.nodes_.empty());
 }
 
+// Another process must not read the file between this session's read and its
+// write-back, or one of the two changes is lost.
+TEST_F(PrefStoreTest, SessionHoldsTheFilesTurnUntilTheWriteBackIsDone) {
+  Trace trace;
+  fs_.trace = &trace;
+  fs_.AddFile(kPath, Written("a = 1\r\n"));
+  store_.Open(kPath);
+  EXPECT_EQ(fs_.turns_held.size(), 1u);
+  store_.WriteNumber("a", 2);
+  store_.Close();
+  EXPECT_TRUE(fs_.turns_held.empty());
+  EXPECT_EQ(fs_.Content(kPath), Written("a = 2\r\n"));
+  const std::vector<std::string> expected = {
+      std::string("turn ") + kPath,
+      std::string("open-write ") + kPath,
+      std::string("open-write ") + kTemp,
+      std::string("replace ") + kTemp + " -> " + kPath,
+      std::string("end-turn ") + kPath,
+  };
+  EXPECT_EQ(trace, expected);
+}
+
+TEST_F(PrefStoreTest, EverySessionEndsItsTurn) {
+  fs_.AddFile(kPath, Written("a = 1\r\n"));
+  store_.Open(kPath);  // read only
+  store_.Close();
+  EXPECT_TRUE(fs_.turns_held.empty());
+  store_.Open(kPath);
+  store_.Open("C:\\w\\missing.prefs");  // the previous one ends first
+  EXPECT_EQ(fs_.turns_held.size(), 1u);
+  store_.Close();
+  fs_.unwritable_folders.insert("C:\\locked\\");
+  EXPECT_FALSE(store_.Create("C:\\locked\\a.prefs"));
+  EXPECT_TRUE(fs_.turns_held.empty());
+  {
+    PrefStore other(fs_, text_);
+    other.Create(kPath);
+    EXPECT_EQ(fs_.turns_held.size(), 1u);
+  }
+  EXPECT_TRUE(fs_.turns_held.empty());
+}
+
+TEST_F(PrefStoreTest, WithoutATurnTheSessionStillWrites) {
+  fs_.refuse_turns = true;
+  store_.Open(kPath);
+  store_.WriteText("a", "x");
+  store_.Close();
+  EXPECT_EQ(fs_.Content(kPath), Written("a = x\r\n"));
+}
+
 }  // namespace
 }  // namespace qv

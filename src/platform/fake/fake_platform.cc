@@ -247,6 +247,33 @@ bool FakeFileSystem::Replace(const std::string& from, const std::string& to) {
   return true;
 }
 
+namespace {
+
+class FakeTurn : public FileTurn {
+ public:
+  FakeTurn(FakeFileSystem& fs, std::string path)
+      : fs_(fs), path_(std::move(path)) {}
+  ~FakeTurn() override {
+    if (--fs_.turns_held[fs_.Key(path_)] == 0) {
+      fs_.turns_held.erase(fs_.Key(path_));
+    }
+    Note(fs_.trace, "end-turn " + path_);
+  }
+
+ private:
+  FakeFileSystem& fs_;
+  std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileTurn> FakeFileSystem::TakeTurn(const std::string& path) {
+  Note(trace, "turn " + path);
+  if (refuse_turns) return nullptr;
+  ++turns_held[Key(path)];
+  return std::make_unique<FakeTurn>(*this, path);
+}
+
 bool FakeFileSystem::Remove(const std::string& path) {
   auto it = nodes_.find(Key(path));
   if (it == nodes_.end() || !it->second.handles.empty()) return false;

@@ -64,6 +64,7 @@ class FakeFileSystem : public FileSystem {
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   bool Replace(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
+  std::unique_ptr<FileTurn> TakeTurn(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& folder,
                                      const std::string& pattern) override;
   bool MakeFolder(const std::string& path) override;
@@ -84,6 +85,9 @@ class FakeFileSystem : public FileSystem {
   /// Paths whose folder refuses new files (e.g. "C:\\locked\\").
   std::set<std::string> unwritable_folders;
   bool refuse_replace = false;
+  bool refuse_turns = false;  // TakeTurn gives up
+  /// Paths (by Key) whose turn is held now, with how many holders.
+  std::map<std::string, int> turns_held;
   /// Bytes that may still be written before the medium is full; < 0: no limit.
   long long space_left = -1;
   /// Every path opened with a writing mode, in order.

@@ -189,6 +189,57 @@ bool Win32FileSystem::Replace(const std::string& from, const std::string& to) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+namespace {
+
+// A turn gives up after this long, so that a process hanging in the middle
+// of its session cannot hold every other one forever.
+constexpr DWORD kTurnWaitMs = 10000;
+
+class Win32Turn : public FileTurn {
+ public:
+  explicit Win32Turn(UniqueHandle mutex) : mutex_(std::move(mutex)) {}
+  ~Win32Turn() override { ReleaseMutex(mutex_.get()); }
+
+ private:
+  UniqueHandle mutex_;
+};
+
+// The turn is named after the full path, upper-cased as the file system
+// matches names, so every spelling of one file shares it. "Global" reaches
+// a scheduled run in another session too.
+std::wstring TurnName(const std::string& path) {
+  const std::wstring wide = Widen(path);
+  const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  std::wstring full(n, L'\0');
+  const DWORD got = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  full.resize(got < n ? got : 0);
+  if (full.empty()) full = wide;
+  if (!full.empty()) {
+    CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+  }
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (wchar_t c : full) {
+    hash = (hash ^ static_cast<uint16_t>(c)) * 1099511628211ull;
+  }
+  std::wstring name = L"Global\\Quillvault.turn.";
+  for (int shift = 60; shift >= 0; shift -= 4) {
+    name.push_back(L"0123456789abcdef"[(hash >> shift) & 0xF]);
+  }
+  return name;
+}
+
+}  // namespace
+
+std::unique_ptr<FileTurn> Win32FileSystem::TakeTurn(const std::string& path) {
+  UniqueHandle mutex(CreateMutexW(nullptr, FALSE, TurnName(path).c_str()));
+  if (!mutex.valid()) return nullptr;
+  const DWORD waited = WaitForSingleObject(mutex.get(), kTurnWaitMs);
+  // A turn left by a process that ended in the middle is taken over: the
+  // file itself is whole, since a write-back replaces it in one step.
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) return nullptr;
+  return std::make_unique<Win32Turn>(std::move(mutex));
+}
+
 bool Win32FileSystem::Remove(const std::string& path) {
   return DeleteFileW(Widen(path).c_str()) != 0;
 }

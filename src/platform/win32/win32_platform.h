@@ -35,6 +35,8 @@ class Win32FileSystem : public FileSystem {
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   bool Replace(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
+  /// A named mutex per file, shared by the sessions of every process.
+  std::unique_ptr<FileTurn> TakeTurn(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& folder,
                                      const std::string& pattern) override;
   bool MakeFolder(const std::string& path) override;
