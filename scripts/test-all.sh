@@ -7,6 +7,8 @@ sh scripts/install-deps.sh
 cmake --preset linux
 cmake --build --preset linux
 ctest --preset linux
+# Each fuzz target for 60 seconds, about five minutes in all.
+sh scripts/fuzz.sh 60
 
 cmake --preset windows
 cmake --build --preset windows
