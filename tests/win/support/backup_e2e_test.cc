@@ -78,7 +78,7 @@ class BackupE2E : public ::testing::Test {
     request.folder = work_;
     request.set_env = {{"USERPROFILE", home_},
                        {"COMPUTERNAME", "QV-TEST-PC"},
-                       {"USERNAME", "tester"}};
+                       {"USERNAME", user_}};
     RunResult r = RunProgram(request);
     EXPECT_TRUE(r.started);
     EXPECT_FALSE(r.timed_out);
@@ -90,13 +90,14 @@ class BackupE2E : public ::testing::Test {
     return log;
   }
   std::string ArchiveName() const {
-    return "Quillvault_QV-TEST-PC_tester_" + Today() + ".7z";
+    return "Quillvault_QV-TEST-PC_" + user_ + "_" + Today() + ".7z";
   }
   void ExpectGoodArchivesChecked() {
     ASSERT_TRUE(WriteBytes(root_ + "\\verify", ""));
   }
 
   std::string root_, work_, home_, profile_;
+  std::string user_ = "tester";
 };
 
 TEST_F(BackupE2E, MakesTheNamedArchiveLogsSuccessAndAddsToItTheSameDay) {
@@ -138,6 +139,35 @@ TEST_F(BackupE2E, BackupFolderWithABlank) {
   EXPECT_EQ(r.exit_code, 0u);
   EXPECT_EQ(ListFolder(backups), std::vector<std::string>{ArchiveName()});
   EXPECT_NE(Log().find("\"" + backups + "\""), std::string::npos) << Log();
+  ExpectGoodArchivesChecked();
+}
+
+// 7-Zip splits its command line at blanks outside quotes: unquoted, a user
+// "John Smith" made it add "Smith\AppData\..." to an archive named up to
+// "John", fail with exit code 1 and leave a 32-byte empty archive.
+TEST_F(BackupE2E, BlanksInTheUserNameAndTheProfilePath) {
+  user_ = "John Smith";
+  RemoveTree(home_ + "\\AppData");  // the profile lives in the user's folder
+  home_ = root_ + "\\home\\John Smith";
+  profile_ = home_ + "\\AppData\\Roaming\\Thunderbird";
+  ASSERT_TRUE(MakeFolders(profile_));
+  ASSERT_TRUE(MakeSampleProfile(profile_, {64u << 10, 1u << 20}));
+  for (const std::string folder : {"\\backups\\", "\\backups\\My Backups\\"}) {
+    SCOPED_TRACE(folder);
+    const std::string backups = root_ + folder;
+    ASSERT_TRUE(MakeFolders(backups));
+    Settings(backups, 1, 0);
+    const RunResult r = Backup();
+    EXPECT_EQ(r.exit_code, 0u) << Log();
+    EXPECT_TRUE(r.boxes.empty());
+    std::vector<std::string> made = ListFolder(backups);
+    made.erase(std::remove(made.begin(), made.end(), "My Backups"), made.end());
+    EXPECT_EQ(made, std::vector<std::string>{ArchiveName()});
+    std::string archive;
+    ASSERT_TRUE(ReadBytes(backups + ArchiveName(), &archive));
+    EXPECT_GT(archive.size(), 64u << 10) << "no profile in the archive";
+  }
+  EXPECT_EQ(Log().find("failed"), std::string::npos) << Log();
   ExpectGoodArchivesChecked();
 }
 

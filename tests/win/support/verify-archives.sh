@@ -10,7 +10,11 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 checked=0
 for case in "$out"/*/; do
   [ -f "$case/verify" ] || continue
-  profile="$case/home/AppData/Roaming/Thunderbird"
+  # The profile lies under home, or under a user folder in it.
+  for profile in "$case"/home/AppData/Roaming/Thunderbird \
+                 "$case"/home/*/AppData/Roaming/Thunderbird; do
+    [ -d "$profile" ] && break
+  done
   for archive in "$case"/backups/*.7z "$case"/backups/*/*.7z; do
     [ -f "$archive" ] || continue
     echo "== $archive"
