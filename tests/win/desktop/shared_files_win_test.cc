@@ -3,9 +3,11 @@
 // same time; afterwards both files must be whole and nothing may be lost.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "platform/win32/win32_launcher.h"
 #include "platform/win32/win32_platform.h"
@@ -99,6 +101,29 @@ TEST_F(SharedFilesWinTest, TwoProcessesSavingAndLoggingLoseNothing) {
   EXPECT_EQ(
       GetFileAttributesW((temp_.path() + L"quillvault.prefs.tmp").c_str()),
       INVALID_FILE_ATTRIBUTES);
+}
+
+// The turn of one file, under any spelling of its name, is held by one
+// session at a time; another file's turn is free meanwhile.
+TEST_F(SharedFilesWinTest, TurnOfAFileIsHeldByOneSessionAtATime) {
+  Win32FileSystem fs;
+  std::unique_ptr<FileTurn> held = fs.TakeTurn("quillvault.prefs");
+  ASSERT_NE(held, nullptr);
+  // Mutexes count per thread, so the others wait on threads of their own.
+  std::atomic<bool> same_taken{false};
+  std::atomic<bool> other_taken{false};
+  std::thread other(
+      [&] { other_taken = fs.TakeTurn("other.prefs") != nullptr; });
+  other.join();
+  EXPECT_TRUE(other_taken);
+  std::thread same([&] {
+    same_taken = fs.TakeTurn(temp_.utf8() + "QUILLVAULT.PREFS") != nullptr;
+  });
+  Sleep(1000);
+  EXPECT_FALSE(same_taken);
+  held.reset();
+  same.join();
+  EXPECT_TRUE(same_taken);
 }
 
 }  // namespace
