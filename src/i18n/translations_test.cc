@@ -15,8 +15,8 @@
 namespace qv {
 namespace {
 
-constexpr const char* kShippedFiles[] = {"dutch.lng", "german.lng",
-                                         "russian.lng"};
+constexpr const char* kShippedFiles[] = {"dutch.lng", "english.lng",
+                                         "german.lng", "russian.lng"};
 
 std::string ReadShipped(const std::string& name) {
   std::ifstream in(std::string(QV_SOURCE_DIR) + "/lang/" + name,
@@ -118,6 +118,18 @@ TEST_P(ShippedFile, AppliesAFileTextToEveryKey) {
     EXPECT_EQ(table.GetText(k.group, k.key), it->second) << Id(k);
   }
   EXPECT_EQ(fake.fs.Content(path), content_);
+}
+
+// English is built in; its file only puts English into the language list,
+// so every text there must be the built-in one, word for word.
+TEST(EnglishFile, RepeatsTheBuiltInTexts) {
+  const std::map<std::string, std::string> keys =
+      KeyLines(ReadShipped("english.lng"));
+  for (const BuiltInKey& k : BuiltInKeys()) {
+    auto it = keys.find(Id(k));
+    if (it == keys.end()) continue;  // reported by the shipped-file tests
+    EXPECT_EQ(it->second, k.text) << Id(k);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lang, ShippedFile, testing::ValuesIn(kShippedFiles),
