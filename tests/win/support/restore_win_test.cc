@@ -7,8 +7,6 @@
 // After <windows.h>, which it builds on.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "app/app_state.h"
 #include "jobs/interactive_jobs.h"
 #include "platform/fake/fake_gui.h"
@@ -20,48 +18,6 @@
 
 namespace qv::e2e {
 namespace {
-
-/// Every file and folder below a root: relative path -> content, with
-/// "<folder>" for a folder and a mark after a read-only file's bytes.
-using Tree = std::map<std::string, std::string>;
-void AddTree(const std::wstring& root, const std::wstring& relative,
-             Tree* tree) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((root + relative + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring path = relative + L"\\" + name;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      (*tree)[U(path)] = "<folder>";
-      AddTree(root, path, tree);
-    } else {
-      std::string bytes;
-      ReadBytes(U(root + path), &bytes);
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) bytes += "<ro>";
-      (*tree)[U(path)] = bytes;
-    }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-}
-Tree ReadTree(const std::string& root) {
-  Tree tree;
-  AddTree(W(root), L"", &tree);
-  return tree;
-}
-/// The paths whose presence or content differ, for a short failure message.
-std::string Differences(const Tree& a, const Tree& b) {
-  std::string out;
-  for (const auto& [path, bytes] : a) {
-    auto it = b.find(path);
-    if (it == b.end() || it->second != bytes) out += path + "\n";
-  }
-  for (const auto& [path, bytes] : b) {
-    if (!a.count(path)) out += path + " (new)\n";
-  }
-  return out;
-}
 
 class RestoreWin : public ::testing::Test {
  protected:

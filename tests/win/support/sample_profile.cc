@@ -69,4 +69,47 @@ bool MakeSampleProfile(const std::string& root, const SampleProfileSize& size) {
   return ok;
 }
 
+namespace {
+
+void AddTree(const std::wstring& root, const std::wstring& relative,
+             Tree* tree) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((root + relative + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = relative + L"\\" + name;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      (*tree)[U(path)] = "<folder>";
+      AddTree(root, path, tree);
+    } else {
+      std::string bytes;
+      ReadBytes(U(root + path), &bytes);
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) bytes += "<ro>";
+      (*tree)[U(path)] = bytes;
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+}  // namespace
+
+Tree ReadTree(const std::string& root) {
+  Tree tree;
+  AddTree(W(root), L"", &tree);
+  return tree;
+}
+std::string Differences(const Tree& a, const Tree& b) {
+  std::string out;
+  for (const auto& [path, bytes] : a) {
+    auto it = b.find(path);
+    if (it == b.end() || it->second != bytes) out += path + "\n";
+  }
+  for (const auto& [path, bytes] : b) {
+    if (!a.count(path)) out += path + " (new)\n";
+  }
+  return out;
+}
+
 }  // namespace qv::e2e

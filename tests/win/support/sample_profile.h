@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace qv::e2e {
@@ -16,5 +17,12 @@ struct SampleProfileSize {
 /// Writes the profile into `profile` (the Thunderbird folder itself).
 bool MakeSampleProfile(const std::string& profile,
                        const SampleProfileSize& size = {});
+
+/// Every file and folder below a root: relative path -> content, with
+/// "<folder>" for a folder and a mark after a read-only file's bytes.
+using Tree = std::map<std::string, std::string>;
+Tree ReadTree(const std::string& root);
+/// The paths whose presence or content differ, for a short failure message.
+std::string Differences(const Tree& a, const Tree& b);
 
 }  // namespace qv::e2e

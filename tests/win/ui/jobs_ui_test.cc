@@ -1,0 +1,324 @@
+// The backup and the restore of the real program under Wine, started with
+// real clicks on its buttons, its boxes and its open-file dialog answered,
+// with the genuine 7-Zip it deploys and the real file system. A restore must
+// bring back the backed-up profile byte for byte; one that cannot succeed
+// must leave the profile byte for byte as it was.
+#include "e2e_support.h"
+// After <windows.h>, which it builds on.
+#include <gtest/gtest.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gui.h"
+#include "sample_profile.h"
+#include "ui_driver.h"
+
+namespace qv::ui {
+namespace {
+
+using e2e::BuildPath;
+using e2e::SeenBox;
+using e2e::W;
+
+// Small, so that a lost click fails the test quickly instead of hanging it.
+constexpr DWORD kStepTimeoutMs = 60000;
+constexpr wchar_t kClientExe[] = L"thunderbird.exe";
+
+std::string Today() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04u%02u%02u", t.wYear, t.wMonth, t.wDay);
+  return text;
+}
+
+std::vector<DWORD> ProcessesNamed(const std::wstring& name) {
+  std::vector<DWORD> pids;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snap, &entry); more;
+       more = Process32NextW(snap, &entry)) {
+    if (_wcsicmp(entry.szExeFile, name.c_str()) == 0)
+      pids.push_back(entry.th32ProcessID);
+  }
+  CloseHandle(snap);
+  return pids;
+}
+
+// Every stand-in client, also one the program started again: a client left
+// running would make the next restore refuse to start.
+void EndClients() {
+  for (DWORD pid : ProcessesNamed(kClientExe)) {
+    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+    if (h == nullptr) continue;
+    TerminateProcess(h, 0);
+    WaitForSingleObject(h, 10000);
+    CloseHandle(h);
+  }
+}
+
+std::string TitleOf(HWND hwnd) {
+  wchar_t title[512] = {};
+  GetWindowTextW(hwnd, title, 512);
+  return e2e::U(title);
+}
+
+class JobsUiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { BecomeDpiAware(); }
+  void SetUp() override {
+    EndClients();
+    work_ = e2e::MakeTempFolder("jobs-ui-work");
+    home_ = e2e::MakeTempFolder("jobs-ui-home");
+    roaming_ = home_ + "\\AppData\\Roaming";
+    profile_ = roaming_ + "\\Thunderbird";
+    backups_ = work_ + "\\backups\\";
+    ASSERT_TRUE(e2e::MakeFolders(work_ + "\\Lang"));
+    ASSERT_TRUE(e2e::MakeFolders(profile_));
+    ASSERT_TRUE(e2e::MakeFolders(backups_));
+    ASSERT_TRUE(e2e::MakeSampleProfile(profile_, {256u << 10, 1u << 20}));
+  }
+  void TearDown() override {
+    if (app_ != nullptr) {
+      EXPECT_EQ(app_->End(MenuId(MenuItem::QuitApp)), 0u);
+    }
+    app_.reset();
+    EndClients();
+    e2e::RemoveTree(work_);
+    e2e::RemoveTree(home_);
+  }
+
+  void Launch(int reopen) {
+    ASSERT_TRUE(e2e::WriteBytes(
+        work_ + "\\quillvault.prefs",
+        "\xEF\xBB\xBF\r\nBkUpDir = " + backups_ +
+            "\r\nCloseToTray = 0\r\nCompression = 1\r\nOpenToTray = 0\r\n"
+            "ReopenTB = " +
+            std::to_string(reopen) + "\r\nStayOnTop = 0\r\nLanguage = 1\r\n"));
+    app_ = std::make_unique<AppUnderTest>();
+    ASSERT_TRUE(app_->Start(BuildPath(QV_BIN_DIR "/quillvault.exe"), work_,
+                            {{"USERPROFILE", home_},
+                             {"COMPUTERNAME", "QV-UI-PC"},
+                             {"USERNAME", "tester"}}));
+    ASSERT_TRUE(app_->WaitForWindow());
+    app_->WaitUntilIdle();
+  }
+
+  std::string Archive() const {
+    return backups_ + "Quillvault_QV-UI-PC_tester_" + Today() + ".7z";
+  }
+  std::string Log() const {
+    std::string log;
+    e2e::ReadBytes(work_ + "\\Backup.log", &log);
+    return log;
+  }
+  std::string Status() const {
+    return app_->StatusText(ControlId(Control::MainStatusBar));
+  }
+
+  /// A real click on a button of the window. The pointer leaves afterwards,
+  /// as a second click on the same spot is not seen otherwise.
+  bool Click(Control control) {
+    const HWND button = app_->Find(ControlId(control));
+    if (button == nullptr || !ClickControl(button)) return false;
+    return RunUnix("Z:\\usr\\bin\\xdotool mousemove --sync 1 1");
+  }
+  /// Waits for the next box, presses `button` and says what it showed.
+  SeenBox Answer(int button) {
+    std::vector<std::string> texts;
+    const HWND box = app_->WaitForDialog(&texts, kStepTimeoutMs);
+    if (box == nullptr) return {"<no box>", ""};
+    SeenBox seen{TitleOf(box), ""};
+    for (const std::string& text : texts) {
+      if (text.size() > seen.text.size()) seen.text = text;
+    }
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+    WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); },
+            kStepTimeoutMs);
+    return seen;
+  }
+  /// Enters the archive's full path as the file name in the open-file
+  /// dialog and opens it.
+  void ChooseFile(const std::string& path) {
+    const HWND dialog = app_->WaitForDialog(nullptr, kStepTimeoutMs);
+    ASSERT_NE(dialog, nullptr) << "no open-file dialog";
+    ASSERT_EQ(TitleOf(dialog), "Select backup to restore:");
+    // The file name is the combo box cmb13 with its edit, or edt1.
+    HWND name = GetDlgItem(dialog, 0x47C);
+    if (name == nullptr) name = GetDlgItem(dialog, 0x480);
+    ASSERT_NE(name, nullptr);
+    const std::wstring wide = W(path);
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    const HWND edit = FindWindowExW(name, nullptr, L"Edit", nullptr);
+    if (edit != nullptr) {
+      SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    }
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, kStepTimeoutMs))
+        << "the dialog did not take the file";
+  }
+  /// The whole restore through the window; returns its last box.
+  SeenBox Restore(const std::string& archive) {
+    EXPECT_TRUE(Click(Control::ButtonRestore));
+    const SeenBox question = Answer(IDYES);
+    EXPECT_EQ(question.title, "Restore");
+    EXPECT_EQ(question.text, "Are you sure you wish to restore from a backup?");
+    if (question.title != "Restore") return question;
+    ChooseFile(archive);
+    if (::testing::Test::HasFatalFailure()) return {"<no dialog>", ""};
+    const SeenBox warning = Answer(IDYES);
+    EXPECT_EQ(warning.title, "Warning");
+    return Answer(IDOK);
+  }
+  /// A backup from the button without a client; waits for its log line.
+  void BackupNow() {
+    ASSERT_TRUE(Click(Control::ButtonCreateBackup));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Log().find("successfully saved") != std::string::npos; },
+        kStepTimeoutMs))
+        << Log();
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Ready"; }, kStepTimeoutMs));
+  }
+
+  /// The stand-in client as "thunderbird.exe" in the program's folder,
+  /// where the program finds it to start it again, holding its inbox
+  /// without sharing as a running client does.
+  void StartClient() {
+    ASSERT_TRUE(CopyFileW(W(BuildPath(QV_FAKE_MAIL)).c_str(),
+                          W(work_ + "\\thunderbird.exe").c_str(), FALSE));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::wstring command = L"\"" + W(work_) +
+                           L"\\thunderbird.exe\" \"Inbox - Mozilla "
+                           L"Thunderbird\" 120000 \"" +
+                           W(Inbox()) + L"\"";
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+                               0, nullptr, W(work_).c_str(), &si, &pi));
+    CloseHandle(pi.hThread);
+    client_.reset(pi.hProcess);
+    ASSERT_TRUE(WaitFor([] {
+      return FindWindowW(nullptr, L"Inbox - Mozilla Thunderbird") != nullptr;
+    }));
+  }
+  std::string Inbox() const {
+    return profile_ +
+           "\\Profiles\\k3x9a1.default-release\\Mail\\Local Folders\\Inbox";
+  }
+  /// Only the profile itself is left in the restore destination.
+  void ExpectNothingBesideTheProfile() {
+    EXPECT_EQ(e2e::ListFolder(roaming_),
+              std::vector<std::string>{"Thunderbird"});
+  }
+
+  struct HandleCloser {
+    void operator()(HANDLE h) const { CloseHandle(h); }
+  };
+  std::string work_, home_, roaming_, profile_, backups_;
+  std::unique_ptr<AppUnderTest> app_;
+  std::unique_ptr<void, HandleCloser> client_;
+};
+
+TEST_F(JobsUiTest, BackupFromTheButtonEndsTheClientAndStartsItAgain) {
+  StartClient();
+  Launch(/*reopen=*/1);
+  ASSERT_TRUE(Click(Control::ButtonCreateBackup));
+  const SeenBox question = Answer(IDYES);
+  EXPECT_EQ(question.title, "Error");
+  EXPECT_EQ(question.text,
+            "Thunderbird must be closed before backing up. Close it now?");
+  // The completion box comes once the archive is made; then the client.
+  const SeenBox done = Answer(IDOK);
+  EXPECT_EQ(done.title, "Success");
+  EXPECT_EQ(done.text, "Backup Completed, Re-starting Thunderbird");
+  EXPECT_EQ(WaitForSingleObject(client_.get(), 0), WAIT_OBJECT_0)
+      << "the client was not ended";
+  EXPECT_TRUE(WaitFor([] { return ProcessesNamed(kClientExe).size() == 1; },
+                      kStepTimeoutMs))
+      << "the client was not started again";
+  EndClients();
+
+  EXPECT_EQ(
+      Log().rfind("Database backup successfully saved to \"" + backups_ + "\"",
+                  0),
+      0u)
+      << Log();
+  EXPECT_TRUE(WaitFor([&] { return Status() == "Ready"; }, kStepTimeoutMs))
+      << Status();
+  ASSERT_EQ(e2e::ListFolder(backups_),
+            std::vector<std::string>{Archive().substr(backups_.size())});
+  std::string archive;
+  ASSERT_TRUE(e2e::ReadBytes(Archive(), &archive));
+  EXPECT_GT(archive.size(), 32u);
+  EXPECT_EQ(archive.substr(0, 6), std::string("7z\xBC\xAF\x27\x1C", 6));
+  // The deployed 7-Zip lists the inbox the client held while it ran.
+  e2e::RunRequest list;
+  list.program = work_ + "\\7z.exe";
+  list.parameters = "l \"" + Archive() + "\"";
+  list.folder = work_;
+  const e2e::RunResult listed = e2e::RunProgram(list);
+  EXPECT_EQ(listed.exit_code, 0u);
+}
+
+TEST_F(JobsUiTest, RestoreRoundTripGivesBackTheProfileByteForByte) {
+  Launch(/*reopen=*/0);
+  const e2e::Tree backed_up = e2e::ReadTree(profile_);
+  ASSERT_GT(backed_up.size(), 15u);
+  BackupNow();
+  // Changed every way: a file edited, one added, one removed, a folder
+  // added; the read-only file stays.
+  const std::string own = profile_ + "\\Profiles\\k3x9a1.default-release";
+  ASSERT_TRUE(e2e::WriteBytes(own + "\\prefs.js", "user_pref(\"x\", 1);\n"));
+  ASSERT_TRUE(e2e::WriteBytes(profile_ + "\\new.txt", "new"));
+  ASSERT_TRUE(DeleteFileW(W(own + "\\Mail\\Local Folders\\Inbox.msf").c_str()));
+  ASSERT_TRUE(e2e::MakeFolders(profile_ + "\\New Folder"));
+  ASSERT_NE(e2e::ReadTree(profile_), backed_up);
+
+  const SeenBox done = Restore(Archive());
+  EXPECT_EQ(done.title, "Success") << done.text;
+  EXPECT_EQ(done.text, "Restore Completed");
+  const e2e::Tree restored = e2e::ReadTree(profile_);
+  EXPECT_TRUE(restored == backed_up) << e2e::Differences(restored, backed_up);
+  ExpectNothingBesideTheProfile();
+  EXPECT_NE(Log().find("\r\nRestore Successful."), std::string::npos) << Log();
+  EXPECT_TRUE(WaitFor([&] { return Status() == "Ready"; }, kStepTimeoutMs))
+      << Status();
+}
+
+TEST_F(JobsUiTest, CorruptArchiveLeavesTheProfileAsItWas) {
+  Launch(/*reopen=*/0);
+  BackupNow();
+  std::string good;
+  ASSERT_TRUE(e2e::ReadBytes(Archive(), &good));
+  ASSERT_GT(good.size(), 64u << 10);
+  std::string corrupt = good;
+  for (size_t i = corrupt.size() / 2; i < corrupt.size() / 2 + 4096; ++i)
+    corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5A);
+  ASSERT_TRUE(e2e::WriteBytes(work_ + "\\corrupt.7z", corrupt));
+  // The profile differs from the archive, so a restore would show.
+  ASSERT_TRUE(e2e::WriteBytes(profile_ + "\\profiles.ini", "current"));
+  const e2e::Tree current = e2e::ReadTree(profile_);
+
+  const SeenBox box = Restore(work_ + "\\corrupt.7z");
+  EXPECT_EQ(box.title, "Error");
+  EXPECT_NE(box.text.find("Your Thunderbird data has not been changed."),
+            std::string::npos)
+      << box.text;
+  const e2e::Tree after = e2e::ReadTree(profile_);
+  EXPECT_TRUE(after == current) << e2e::Differences(after, current);
+  ExpectNothingBesideTheProfile();
+  EXPECT_NE(Log().find("\r\nRestore failed, Thunderbird data not changed: "),
+            std::string::npos)
+      << Log();
+}
+
+}  // namespace
+}  // namespace qv::ui
