@@ -228,6 +228,7 @@ class JobsUiTest : public ::testing::Test {
 };
 
 TEST_F(JobsUiTest, BackupFromTheButtonEndsTheClientAndStartsItAgain) {
+  const e2e::Tree backed_up = e2e::ReadTree(profile_);
   StartClient();
   Launch(/*reopen=*/1);
   ASSERT_TRUE(Click(Control::ButtonCreateBackup));
@@ -259,13 +260,16 @@ TEST_F(JobsUiTest, BackupFromTheButtonEndsTheClientAndStartsItAgain) {
   ASSERT_TRUE(e2e::ReadBytes(Archive(), &archive));
   EXPECT_GT(archive.size(), 32u);
   EXPECT_EQ(archive.substr(0, 6), std::string("7z\xBC\xAF\x27\x1C", 6));
-  // The deployed 7-Zip lists the inbox the client held while it ran.
-  e2e::RunRequest list;
-  list.program = work_ + "\\7z.exe";
-  list.parameters = "l \"" + Archive() + "\"";
-  list.folder = work_;
-  const e2e::RunResult listed = e2e::RunProgram(list);
-  EXPECT_EQ(listed.exit_code, 0u);
+  // The deployed 7-Zip unpacks the whole profile from it, the inbox the
+  // client held while it ran included.
+  e2e::RunRequest unpack;
+  unpack.program = work_ + "\\7z.exe";
+  unpack.parameters =
+      "x -y -o\"" + work_ + "\\unpacked\" \"" + Archive() + "\"";
+  unpack.folder = work_;
+  EXPECT_EQ(e2e::RunProgram(unpack).exit_code, 0u);
+  const e2e::Tree unpacked = e2e::ReadTree(work_ + "\\unpacked\\Thunderbird");
+  EXPECT_TRUE(unpacked == backed_up) << e2e::Differences(unpacked, backed_up);
 }
 
 TEST_F(JobsUiTest, RestoreRoundTripGivesBackTheProfileByteForByte) {
