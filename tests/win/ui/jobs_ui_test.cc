@@ -52,15 +52,27 @@ std::vector<DWORD> ProcessesNamed(const std::wstring& name) {
 }
 
 // Every stand-in client, also one the program started again: a client left
-// running would make the next restore refuse to start.
+// running would make the next restore refuse to start. Ended again until
+// none is left, as one still starting up may outlive the first try.
 void EndClients() {
-  for (DWORD pid : ProcessesNamed(kClientExe)) {
-    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-    if (h == nullptr) continue;
-    TerminateProcess(h, 0);
-    WaitForSingleObject(h, 10000);
-    CloseHandle(h);
-  }
+  WaitFor(
+      [] {
+        const std::vector<DWORD> pids = ProcessesNamed(kClientExe);
+        for (DWORD pid : pids) {
+          HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+          if (h == nullptr) continue;
+          TerminateProcess(h, 0);
+          WaitForSingleObject(h, 5000);
+          CloseHandle(h);
+        }
+        return pids.empty();
+      },
+      30000);
+}
+
+bool ClientWindowShown(const wchar_t* title) {
+  const HWND window = FindWindowW(L"QvStandInMailClient", title);
+  return window != nullptr && IsWindowVisible(window);
 }
 
 std::string TitleOf(HWND hwnd) {
@@ -90,6 +102,8 @@ class JobsUiTest : public ::testing::Test {
     }
     app_.reset();
     EndClients();
+    EXPECT_TRUE(ProcessesNamed(kClientExe).empty())
+        << "a client outlived the test";
     e2e::RemoveTree(work_);
     e2e::RemoveTree(home_);
   }
@@ -205,9 +219,9 @@ class JobsUiTest : public ::testing::Test {
                                0, nullptr, W(work_).c_str(), &si, &pi));
     CloseHandle(pi.hThread);
     client_.reset(pi.hProcess);
-    ASSERT_TRUE(WaitFor([] {
-      return FindWindowW(nullptr, L"Inbox - Mozilla Thunderbird") != nullptr;
-    }));
+    ASSERT_TRUE(WaitFor(
+        [] { return ClientWindowShown(L"Inbox - Mozilla Thunderbird"); },
+        kStepTimeoutMs));
   }
   std::string Inbox() const {
     return profile_ +
@@ -229,8 +243,8 @@ class JobsUiTest : public ::testing::Test {
 
 TEST_F(JobsUiTest, BackupFromTheButtonEndsTheClientAndStartsItAgain) {
   const e2e::Tree backed_up = e2e::ReadTree(profile_);
-  StartClient();
   Launch(/*reopen=*/1);
+  ASSERT_NO_FATAL_FAILURE(StartClient());
   ASSERT_TRUE(Click(Control::ButtonCreateBackup));
   const SeenBox question = Answer(IDYES);
   EXPECT_EQ(question.title, "Error");
