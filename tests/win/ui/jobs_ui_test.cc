@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
