@@ -144,13 +144,16 @@ AppUnderTest::~AppUnderTest() {
 }
 
 bool AppUnderTest::Start(const std::string& program, const std::string& folder,
-                         const std::map<std::string, std::string>& set_env) {
+                         const std::map<std::string, std::string>& set_env,
+                         const std::string& desktop) {
   for (const auto& [name, value] : set_env) {
     SetEnvironmentVariableW(W(name).c_str(), W(value).c_str());
   }
   std::wstring command = L"\"" + W(program) + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  std::wstring desktop_name = W(desktop);
+  if (!desktop.empty()) startup.lpDesktop = desktop_name.data();
   const std::wstring dir = W(folder);
   return CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
                         nullptr, dir.c_str(), &startup, &process_) != FALSE;

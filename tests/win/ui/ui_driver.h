@@ -38,9 +38,11 @@ class AppUnderTest {
   AppUnderTest(const AppUnderTest&) = delete;
   AppUnderTest& operator=(const AppUnderTest&) = delete;
 
-  /// Starts the program in `folder` with the environment changes given.
+  /// Starts the program in `folder` with the environment changes given, on
+  /// the named desktop when one is given (else on this process's).
   bool Start(const std::string& program, const std::string& folder,
-             const std::map<std::string, std::string>& set_env);
+             const std::map<std::string, std::string>& set_env,
+             const std::string& desktop = "");
   /// Waits until the main window exists (shown or not); false on timeout.
   bool WaitForWindow(DWORD timeout_ms = 30000);
   /// Waits until the program waits for input (its start-up is done).
