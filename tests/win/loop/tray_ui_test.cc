@@ -196,5 +196,28 @@ TEST_F(TrayUiTest, LeftClickRestoresAndRightClickQuits) {
   EXPECT_FALSE(app_->TrayIconPresent());
 }
 
+// Started in the tray, a double click on the icon opens the menu, as any
+// click does, and never the window.
+TEST_F(TrayUiTest, DoubleClickOpensTheMenuNotTheWindow) {
+  Launch(true);
+  ASSERT_TRUE(WaitFor([&] { return InTray(); }, 5000));
+  RECT bar{};
+  GetWindowRect(FindWindowW(L"Shell_TrayWnd", nullptr), &bar);
+  Sleep(GetDoubleClickTime() + 100);
+  ASSERT_TRUE(RunUnix(std::string(kXdotool) +
+                      " mousemove --sync 1200 1000 sleep 0.1 mousemove "
+                      "--sync " +
+                      std::to_string(bar.right - 10) + " " +
+                      std::to_string((bar.top + bar.bottom) / 2) +
+                      " sleep 0.1 click --repeat 2 --delay 80 1"));
+  ASSERT_TRUE(WaitFor([] { return VisibleMenu() != nullptr; }, 5000));
+  // The second click may close the menu again (it lands outside it), but
+  // given time to show itself, the window stays hidden in the tray.
+  Sleep(500);
+  EXPECT_FALSE(app_->WindowVisible());
+  EXPECT_TRUE(app_->TrayIconPresent());
+  EXPECT_TRUE(running());
+}
+
 }  // namespace
 }  // namespace qv::ui
