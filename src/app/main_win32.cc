@@ -20,9 +20,25 @@ constexpr uint32_t kIdleWaitMs = QV_IDLE_POLL_MS;
 constexpr uint32_t kIdleWaitMs = qv::kWaitForever;
 #endif
 
+// DLLs come from the system folder only. 7z.dll lies in the working folder
+// for 7z.exe; this process must never load it or anything planted beside it.
+// SetDefaultDllDirectories is looked up because older systems lack it.
+void LoadDllsFromSystemOnly() {
+  using SetDefaultDirs = BOOL(WINAPI*)(DWORD);
+  if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
+    auto set_default = reinterpret_cast<SetDefaultDirs>(reinterpret_cast<void*>(
+        GetProcAddress(kernel, "SetDefaultDllDirectories")));
+    if (set_default != nullptr) set_default(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+  // Takes the current folder out of the search where the call above is
+  // missing.
+  SetDllDirectoryW(L"");
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  LoadDllsFromSystemOnly();
   qv::Win32Environment env;
   qv::Win32Clock clock;
   qv::Win32Text text;
