@@ -1,0 +1,60 @@
+#!/bin/sh
+# Times the interactive backup job at level 0 against the bare 7z.exe add
+# command, and the safe restore (extract beside the profile, then swap)
+# against deleting the profile and extracting over it, on a generated mail
+# profile under Wine. The jobs run through the real Win32 ports with the
+# genuine 7-Zip; only the window is a stand-in. Prints the figures; removes
+# everything it made.
+#
+# Options (environment):
+#   QV_BENCH_MB      profile size in MiB (default 1024)
+#   QV_BENCH_FILES   number of small files (default 10000 per GiB, min 100)
+#   QV_BENCH_RUNS    timed runs per case; the best one counts (default 3)
+#   QV_BENCH_SEED    generator seed (default 20250301)
+#   TMPDIR           where the throwaway folder goes
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+mb=${QV_BENCH_MB:-1024}
+files=${QV_BENCH_FILES:-$((10000 * mb / 1024))}
+[ "$files" -ge 100 ] || files=100
+runs=${QV_BENCH_RUNS:-3}
+seed=${QV_BENCH_SEED:-20250301}
+
+echo "Building the benchmark program..."
+(cd "$root" && cmake --preset windows >/dev/null &&
+  cmake --build --preset windows --target qv_jobs_bench qv_payload >/dev/null)
+bench="$root/build/windows/bin/qv_jobs_bench.exe"
+payload="$root/build/windows/payload"
+
+run=$(mktemp -d -t qv-jobs.XXXXXX)
+export WINEPREFIX="$run/prefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+unset DISPLAY
+cleanup() {
+  if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
+  rm -rf "$run"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+echo "Preparing a throwaway Wine prefix..."
+wineboot -i >/dev/null 2>&1
+# The set-up's server has to be gone before the persistent one starts.
+wineserver -w
+wineserver -p
+
+mkdir -p "$run/work/backups" "$run/home/AppData/Roaming/Thunderbird"
+cp "$payload/7z.exe" "$payload/7z.dll" "$run/work/"
+printf '\357\273\277\r\nCompression = 0\r\nReopenTB = 0\r\n' \
+  >"$run/work/quillvault.prefs"
+echo "Generating a profile of $mb MiB with $files small files..."
+python3 "$root/scripts/bench/gen-profile.py" \
+  "$run/home/AppData/Roaming/Thunderbird" "$mb" "$files" "$seed"
+sync
+
+work_win=$(winepath -w "$run/work" 2>/dev/null)
+home_win=$(winepath -w "$run/home" 2>/dev/null)
+echo "Timing, best of $runs (load before: $(cut -d' ' -f1-3 /proc/loadavg))"
+wine "$bench" "$work_win" "$home_win" "$runs" 2>/dev/null | tr -d '\r'
+echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores; $(wine --version)"
