@@ -32,19 +32,26 @@ double NowMs() {
          static_cast<double>(freq.QuadPart);
 }
 
-double Best(int runs, const std::function<void()>& prepare,
-            const std::function<bool()>& timed) {
+struct Case {
+  std::function<void()> prepare;
+  std::function<bool()> timed;
   double best = 1e18;
+};
+
+// The two cases of a pair take turns, so a change of the machine's load
+// falls on both alike; the best run of each counts.
+void RunPair(int runs, Case* a, Case* b) {
   for (int i = 0; i < runs; ++i) {
-    prepare();
-    const double start = NowMs();
-    if (!timed()) {
-      std::fprintf(stderr, "a timed run failed\n");
-      std::exit(1);
+    for (Case* c : {a, b}) {
+      c->prepare();
+      const double start = NowMs();
+      if (!c->timed()) {
+        std::fprintf(stderr, "a timed run failed\n");
+        std::exit(1);
+      }
+      c->best = std::min(c->best, NowMs() - start);
     }
-    best = std::min(best, NowMs() - start);
   }
-  return best;
 }
 
 std::wstring Wide(const std::string& s) {
@@ -126,32 +133,38 @@ int main(int argc, char** argv) {
   // One untimed read of the profile, so no case pays for a cold cache.
   remove(bare)();
   Run7z(work, "a -mmt -mx=0 -slp -y " + bare + " " + profile);
-  const double job_backup = Best(runs, remove(archive), [&] {
-    qv::RunBackup(app, gui);
-    return fs.Stat(archive) == qv::PathKind::kFile;
-  });
-  const double bare_backup = Best(runs, remove(bare), [&] {
-    return Run7z(work, "a -mmt -mx=0 -slp -y " + bare + " " + profile);
-  });
-  const double safe_restore = Best(runs, [] {}, [&] {
-    gui.file_answers = {archive};
-    dialogs.boxes.clear();
-    qv::RunRestore(app, gui);
-    return !dialogs.boxes.empty() && dialogs.boxes.back().title == "Success";
-  });
-  const double plain_restore = Best(runs, [] {}, [&] {
-    return fs.RemoveTree(profile) &&
-           Run7z(work, "x -o" + roaming + " -y " + archive);
-  });
+  Case job_backup{remove(archive), [&] {
+                     qv::RunBackup(app, gui);
+                     return fs.Stat(archive) == qv::PathKind::kFile;
+                   }};
+  Case bare_backup{remove(bare), [&] {
+                     return Run7z(work,
+                                  "a -mmt -mx=0 -slp -y " + bare + " " + profile);
+                   }};
+  RunPair(runs, &job_backup, &bare_backup);
+  // Restoring the job's archive by hand leaves the same profile in place as
+  // the job does, so the two can take turns.
+  Case safe_restore{[] {}, [&] {
+                      gui.file_answers = {archive};
+                      dialogs.boxes.clear();
+                      qv::RunRestore(app, gui);
+                      return !dialogs.boxes.empty() &&
+                             dialogs.boxes.back().title == "Success";
+                    }};
+  Case plain_restore{[] {}, [&] {
+                       return fs.RemoveTree(profile) &&
+                              Run7z(work, "x -o" + roaming + " -y " + archive);
+                     }};
+  RunPair(runs, &safe_restore, &plain_restore);
 
   std::printf("case                                  best ms   ratio\n");
-  std::printf("backup, job (level from Settings)   %9.0f  %6.3f\n", job_backup,
-              job_backup / bare_backup);
+  std::printf("backup, job (level from Settings)   %9.0f  %6.3f\n",
+              job_backup.best, job_backup.best / bare_backup.best);
   std::printf("backup, bare 7z.exe a -mx=0         %9.0f  1.000\n",
-              bare_backup);
+              bare_backup.best);
   std::printf("restore, safe job (stage and swap)  %9.0f  %6.3f\n",
-              safe_restore, safe_restore / plain_restore);
+              safe_restore.best, safe_restore.best / plain_restore.best);
   std::printf("restore, delete then 7z.exe x       %9.0f  1.000\n",
-              plain_restore);
+              plain_restore.best);
   return 0;
 }
