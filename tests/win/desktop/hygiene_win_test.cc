@@ -24,6 +24,10 @@ namespace qv {
 namespace {
 
 constexpr int kCycles = 100;
+// Wine takes about two seconds to take down each closed dialog, so dialogs
+// and boxes run fewer cycles; a leak of one object a cycle still ends far
+// beyond the slack.
+constexpr int kDialogCycles = 20;
 // Room for objects a cycle may keep on purpose (caches of the shell and of
 // the common controls that a later cycle reuses); a leak of one object per
 // cycle is far beyond it.
@@ -161,13 +165,14 @@ class HygieneWinTest : public ::testing::Test {
     }
   }
 
-  // One warm-up cycle, then the counts before and after kCycles more; none
+  // One warm-up cycle, then the counts before and after `cycles` more; none
   // may grow by more than the slack.
-  void ExpectNoGrowth(const char* what, const std::function<bool()>& cycle) {
+  void ExpectNoGrowth(const char* what, const std::function<bool()>& cycle,
+                      int cycles = kCycles) {
     ASSERT_TRUE(cycle()) << what << ": the warm-up was not closed";
     Idle();
     const Counts before = Measure();
-    for (int i = 0; i < kCycles; ++i) {
+    for (int i = 0; i < cycles; ++i) {
       ASSERT_TRUE(cycle()) << what << ": cycle " << i << " was not closed";
       Idle();
     }
@@ -202,29 +207,38 @@ TEST_F(HygieneWinTest, TrayMenuLeavesNothingBehind) {
 }
 
 TEST_F(HygieneWinTest, FolderDialogLeavesNothingBehind) {
-  ExpectNoGrowth("folder", [this] {
-    Closer closer(L"#32770", Cancel);
-    const std::string chosen = gui_->BrowseFolder("Pick", "C:\\windows");
-    return closer.Join() && chosen.empty();
-  });
+  ExpectNoGrowth(
+      "folder",
+      [this] {
+        Closer closer(L"#32770", Cancel);
+        const std::string chosen = gui_->BrowseFolder("Pick", "C:\\windows");
+        return closer.Join() && chosen.empty();
+      },
+      kDialogCycles);
 }
 
 TEST_F(HygieneWinTest, OpenFileDialogLeavesNothingBehind) {
-  ExpectNoGrowth("open file", [this] {
-    Closer closer(L"#32770", Cancel);
-    const std::string chosen =
-        gui_->OpenFileDialog("Open", "C:\\windows", "Archives", "*.7z");
-    return closer.Join() && chosen.empty();
-  });
+  ExpectNoGrowth(
+      "open file",
+      [this] {
+        Closer closer(L"#32770", Cancel);
+        const std::string chosen =
+            gui_->OpenFileDialog("Open", "C:\\windows", "Archives", "*.7z");
+        return closer.Join() && chosen.empty();
+      },
+      kDialogCycles);
 }
 
 TEST_F(HygieneWinTest, MessageBoxLeavesNothingBehind) {
-  ExpectNoGrowth("message box", [this] {
-    Closer closer(L"#32770", Cancel);
-    dialogs_.ShowMessage("Quillvault", "Hygiene", BoxIcon::kWarning,
-                         BoxButtons::kOk);
-    return closer.Join();
-  });
+  ExpectNoGrowth(
+      "message box",
+      [this] {
+        Closer closer(L"#32770", Cancel);
+        dialogs_.ShowMessage("Quillvault", "Hygiene", BoxIcon::kWarning,
+                             BoxButtons::kOk);
+        return closer.Join();
+      },
+      kDialogCycles);
 }
 
 // The link turns hot under the mouse and back when it leaves; each time it
