@@ -119,7 +119,7 @@ enum class OptionGroup { kNone, kFrequency, kWeekday, kWeekOfMonth };
 
 /// One control as data. Positions and sizes are pixels at 96 DPI, relative
 /// to the tab page (tab 1..4) or to the window's inner area (tab 0).
-struct ControlSpec {
+struct ControlRow {
   Control control;
   ControlKind kind;
   int tab;
@@ -172,7 +172,7 @@ class Gui {
   virtual bool OpenWindow(const std::string& title, int width, int height,
                           bool visible) = 0;
   /// Creates a control: the tab panel, a control of a tab, the status bar.
-  virtual void CreateControl(const ControlSpec& spec,
+  virtual void CreateControl(const ControlRow& desc,
                              const std::string& text) = 0;
   /// Adds one tab with its caption to the tab panel.
   virtual void AddTab(const std::string& caption) = 0;

@@ -36,20 +36,20 @@ void StartDocument(AppState& app, const std::string& file,
 
 }  // namespace
 
-int CreateShortcut(ShellLinks& links, const ShortcutSpec& spec) {
+int CreateShortcut(ShellLinks& links, const ShortcutProps& desc) {
   // A path the platform's buffer cannot hold whole would save a link
   // somewhere else; refuse it instead.
-  if (Utf16Units(spec.link_path) >= kMaxLinkPath) return 1;
+  if (Utf16Units(desc.link_path) >= kMaxLinkPath) return 1;
   std::unique_ptr<ShellLink> link = links.Create();
   if (!link) return 1;
-  link->SetPath(spec.target);
-  link->SetArguments(spec.arguments);
-  link->SetWorkingDirectory(spec.working_directory);
-  link->SetDescription(spec.description);
-  link->SetShowCmd(spec.show_command);
+  link->SetPath(desc.target);
+  link->SetArguments(desc.arguments);
+  link->SetWorkingDirectory(desc.working_directory);
+  link->SetDescription(desc.description);
+  link->SetShowCmd(desc.show_command);
   link->SetHotkey(0);
-  link->SetIconLocation(spec.icon_path, spec.icon_index);
-  return link->Save(spec.link_path) ? 0 : 1;
+  link->SetIconLocation(desc.icon_path, desc.icon_index);
+  return link->Save(desc.link_path) ? 0 : 1;
 }
 
 std::string ShortcutPath(Environment& env) {
@@ -63,13 +63,13 @@ void CheckShortcutAtStartup(AppState& app, Gui& gui) {
 void OnDesktopShortcut(AppState& app, Gui& gui) {
   Environment& env = app.platform.env;
   const std::string folder = env.CurrentDirectory();
-  ShortcutSpec spec;
-  spec.target = folder + kProgramFile;
-  spec.link_path = ShortcutPath(env);
-  spec.description = app.strings.GetText("Misc", "DesktopIconText");
-  spec.working_directory = folder;
-  spec.icon_path = spec.target;
-  if (app.links != nullptr) CreateShortcut(*app.links, spec);
+  ShortcutProps desc;
+  desc.target = folder + kProgramFile;
+  desc.link_path = ShortcutPath(env);
+  desc.description = app.strings.GetText("Misc", "DesktopIconText");
+  desc.working_directory = folder;
+  desc.icon_path = desc.target;
+  if (app.links != nullptr) CreateShortcut(*app.links, desc);
   DisableShortcutButtonIfLinked(app, gui);
 }
 

@@ -17,7 +17,7 @@ inline constexpr char kTaskSchedulerConsole[] = "taskschd.msc";
 inline constexpr std::size_t kMaxLinkPath = 260;
 
 /// Everything a shortcut file holds.
-struct ShortcutSpec {
+struct ShortcutProps {
   std::string target;
   std::string link_path;
   std::string arguments;
@@ -31,7 +31,7 @@ struct ShortcutSpec {
 /// Makes the shortcut file. 0 once the save was reached, whatever it gave;
 /// 1 when the link object or its file interface is missing, or when the link
 /// path does not fit the platform's path limit (no file is made then).
-int CreateShortcut(ShellLinks& links, const ShortcutSpec& spec);
+int CreateShortcut(ShellLinks& links, const ShortcutProps& desc);
 
 /// USERPROFILE followed by "\Desktop\Quillvault.lnk", read anew each time.
 std::string ShortcutPath(Environment& env);

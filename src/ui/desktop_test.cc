@@ -83,22 +83,22 @@ TEST_F(DesktopTest, ShortcutFailuresLeaveTheButtonEnabled) {
 }
 
 TEST_F(DesktopTest, CreateShortcutResult) {
-  ShortcutSpec spec;
-  spec.target = "C:\\app\\quillvault.exe";
-  spec.link_path = kLink;
-  EXPECT_EQ(CreateShortcut(links_, spec), 0);
+  ShortcutProps desc;
+  desc.target = "C:\\app\\quillvault.exe";
+  desc.link_path = kLink;
+  EXPECT_EQ(CreateShortcut(links_, desc), 0);
 
   // The save was reached though no file came of it: still 0.
   FakeShellLinks silent;
-  EXPECT_EQ(CreateShortcut(silent, spec), 0);
+  EXPECT_EQ(CreateShortcut(silent, desc), 0);
   EXPECT_FALSE(silent.calls.empty());
 
   FakeShellLinks no_object;
   no_object.create_fails = true;
-  EXPECT_EQ(CreateShortcut(no_object, spec), 1);
+  EXPECT_EQ(CreateShortcut(no_object, desc), 1);
   FakeShellLinks no_persist;
   no_persist.persist_missing = true;
-  EXPECT_EQ(CreateShortcut(no_persist, spec), 1);
+  EXPECT_EQ(CreateShortcut(no_persist, desc), 1);
 }
 
 TEST_F(DesktopTest, LinkPathMustFitThePathLimitCountedInUtf16Units) {
@@ -119,10 +119,10 @@ TEST_F(DesktopTest, LinkPathMustFitThePathLimitCountedInUtf16Units) {
     SCOPED_TRACE(c.units);
     FakeShellLinks links;
     links.fs = &fake_.fs;
-    ShortcutSpec spec;
-    spec.link_path = profile_of_units(c.units) + suffix;
-    EXPECT_EQ(CreateShortcut(links, spec), c.made ? 0 : 1);
-    EXPECT_EQ(fake_.fs.HasFile(spec.link_path), c.made);
+    ShortcutProps desc;
+    desc.link_path = profile_of_units(c.units) + suffix;
+    EXPECT_EQ(CreateShortcut(links, desc), c.made ? 0 : 1);
+    EXPECT_EQ(fake_.fs.HasFile(desc.link_path), c.made);
     // A refused path does not even create the link object.
     EXPECT_EQ(links.calls.empty(), !c.made);
   }

@@ -10,9 +10,9 @@ namespace qv {
 
 namespace {
 
-std::string Caption(StringTable& strings, const ControlSpec& spec) {
-  if (spec.text_key.empty()) return std::string(spec.fixed_text);
-  return strings.GetText(spec.text_group, spec.text_key);
+std::string Caption(StringTable& strings, const ControlRow& desc) {
+  if (desc.text_key.empty()) return std::string(desc.fixed_text);
+  return strings.GetText(desc.text_group, desc.text_key);
 }
 
 // Creates the panel, then per tab its caption and controls; the status bar
@@ -20,24 +20,24 @@ std::string Caption(StringTable& strings, const ControlSpec& spec) {
 void BuildControls(AppState& app, Gui& gui) {
   StringTable& strings = app.strings;
   int tab_added = 0;
-  for (const ControlSpec& spec : MainWindowControls()) {
-    while (spec.tab > tab_added && tab_added < kTabCount) {
-      const TabSpec& tab = MainTabs()[static_cast<size_t>(tab_added)];
+  for (const ControlRow& desc : MainWindowControls()) {
+    while (desc.tab > tab_added && tab_added < kTabCount) {
+      const TabRow& tab = MainTabs()[static_cast<size_t>(tab_added)];
       gui.AddTab(strings.GetText(tab.text_group, tab.text_key));
       ++tab_added;
     }
-    std::string text = Caption(strings, spec);
-    if (spec.control == Control::ProfilePathField) {
+    std::string text = Caption(strings, desc);
+    if (desc.control == Control::ProfilePathField) {
       text = app.profile_folder_path;
-    } else if (spec.control == Control::BackupPathField) {
+    } else if (desc.control == Control::BackupPathField) {
       text = app.backup_folder_path;
     }
-    gui.CreateControl(spec, text);
-    if (spec.control == Control::BackupLocation) {
-      gui.SetTooltip(spec.control,
+    gui.CreateControl(desc, text);
+    if (desc.control == Control::BackupLocation) {
+      gui.SetTooltip(desc.control,
                      strings.GetText("MainWindow", "BackupClearTip"));
     }
-    if (spec.hidden) gui.SetVisible(spec.control, false);
+    if (desc.hidden) gui.SetVisible(desc.control, false);
   }
 }
 
@@ -50,12 +50,12 @@ void BuildLanguageList(AppState& app, Gui& gui) {
 
 void BuildPopUpMenu(AppState& app, Gui& gui) {
   std::vector<MenuEntry> entries;
-  for (const MenuSpec& spec : PopUpMenuItems()) {
+  for (const MenuRow& desc : PopUpMenuItems()) {
     MenuEntry entry;
-    entry.is_separator = spec.is_separator;
-    entry.item = spec.item;
-    if (!spec.is_separator) {
-      entry.text = app.strings.GetText("PopUpMenu", spec.text_key);
+    entry.is_separator = desc.is_separator;
+    entry.item = desc.item;
+    if (!desc.is_separator) {
+      entry.text = app.strings.GetText("PopUpMenu", desc.text_key);
     }
     entries.push_back(std::move(entry));
   }
@@ -72,7 +72,7 @@ void ApplySettings(AppState& app, Gui& gui) {
   app.stay_on_top_flag = Flag(s.stay_on_top);
   gui.SetState(Control::CheckClose, app.close_to_tray_flag);
   gui.SetState(Control::CheckRestartOE, app.reopen_flag);
-  const ControlSpec* bar = FindControl(Control::CompressionTrackBar);
+  const ControlRow* bar = FindControl(Control::CompressionTrackBar);
   gui.SetState(Control::CompressionTrackBar,
                std::clamp<int64_t>(s.compression, bar->min, bar->max));
   app.keep_backups = std::clamp<int64_t>(s.keep_backups, 0, kKeepBackupsMax);

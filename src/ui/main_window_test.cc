@@ -147,24 +147,24 @@ TEST_F(MainWindowTest, EveryControlIsBuiltAsDesignedInCreationOrder) {
     const FakeControl& c = gui_.at(row.control);
     SCOPED_TRACE("row " + std::to_string(i));
     EXPECT_EQ(gui_.created[i], row.control);
-    EXPECT_EQ(c.spec.kind, row.kind);
-    EXPECT_EQ(c.spec.tab, row.tab);
-    EXPECT_EQ(c.spec.x, row.x);
-    EXPECT_EQ(c.spec.y, row.y);
-    EXPECT_EQ(c.spec.w, row.w);
+    EXPECT_EQ(c.desc.kind, row.kind);
+    EXPECT_EQ(c.desc.tab, row.tab);
+    EXPECT_EQ(c.desc.x, row.x);
+    EXPECT_EQ(c.desc.y, row.y);
+    EXPECT_EQ(c.desc.w, row.w);
     if (row.kind != K::kStatusBar) {
-      EXPECT_EQ(c.spec.h, row.h);
+      EXPECT_EQ(c.desc.h, row.h);
     }
     EXPECT_EQ(c.text, row.text);
-    EXPECT_EQ(c.spec.group, row.group);
+    EXPECT_EQ(c.desc.group, row.group);
   }
   EXPECT_EQ(gui_.status_text, "Ready");
   const FakeControl& bar = gui_.at(CompressionTrackBar);
-  EXPECT_EQ(bar.spec.min, 0);
-  EXPECT_EQ(bar.spec.max, 9);
-  EXPECT_EQ(gui_.at(HourSpin).spec.max, 23);
-  EXPECT_EQ(gui_.at(MinuteSpin).spec.max, 59);
-  EXPECT_EQ(gui_.at(KeepBackupsSpin).spec.max, 999);
+  EXPECT_EQ(bar.desc.min, 0);
+  EXPECT_EQ(bar.desc.max, 9);
+  EXPECT_EQ(gui_.at(HourSpin).desc.max, 23);
+  EXPECT_EQ(gui_.at(MinuteSpin).desc.max, 59);
+  EXPECT_EQ(gui_.at(KeepBackupsSpin).desc.max, 999);
   EXPECT_EQ(gui_.at(BackupLocation).tooltip, "Click to clear backup path");
 }
 

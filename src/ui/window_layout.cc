@@ -8,7 +8,7 @@ using enum Control;
 using K = ControlKind;
 using G = OptionGroup;
 
-constexpr TabSpec kTabs[] = {
+constexpr TabRow kTabs[] = {
     {"MainWindow", "FirstTab"},
     {"7-Zip", "TabText"},
     {"TaskWindow", "ThirdTab"},
@@ -16,7 +16,7 @@ constexpr TabSpec kTabs[] = {
 };
 
 // clang-format off
-constexpr ControlSpec kControls[] = {
+constexpr ControlRow kControls[] = {
     {MainPanel, K::kTabPanel, 0, 5, 5, 492, 170, "", "", ""},
     // Tab 1
     {TBPath, K::kLabel, 1, 40, 7, 100, 20, "MainWindow", "TBPath", ""},
@@ -72,7 +72,7 @@ constexpr ControlSpec kControls[] = {
     {LanguageCombo, K::kCombo, 4, 320, 10, 150, 23, "", "", ""},
 };
 
-constexpr MenuSpec kMenu[] = {
+constexpr MenuRow kMenu[] = {
     {false, MenuItem::RestoreWin, "RestoreWin"},
     {true, MenuItem::kCount, ""},
     {false, MenuItem::Backup, "Backup"},
@@ -93,18 +93,18 @@ constexpr Control kWeeksOfMonth[] = {OptionFirst,  OptionSecond, OptionThird,
 
 }  // namespace
 
-std::span<const TabSpec> MainTabs() { return kTabs; }
+std::span<const TabRow> MainTabs() { return kTabs; }
 
-std::span<const ControlSpec> MainWindowControls() { return kControls; }
+std::span<const ControlRow> MainWindowControls() { return kControls; }
 
-const ControlSpec* FindControl(Control control) {
-  for (const ControlSpec& spec : kControls) {
-    if (spec.control == control) return &spec;
+const ControlRow* FindControl(Control control) {
+  for (const ControlRow& desc : kControls) {
+    if (desc.control == control) return &desc;
   }
   return nullptr;
 }
 
-std::span<const MenuSpec> PopUpMenuItems() { return kMenu; }
+std::span<const MenuRow> PopUpMenuItems() { return kMenu; }
 
 std::span<const Control> OptionGroupMembers(OptionGroup group) {
   switch (group) {

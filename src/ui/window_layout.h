@@ -15,30 +15,30 @@ inline constexpr int kTabCount = 4;
 /// At most this many characters of the tray tooltip are shown.
 inline constexpr std::size_t kTrayTooltipMax = 63;
 
-struct TabSpec {
+struct TabRow {
   std::string_view text_group;
   std::string_view text_key;
 };
 
 /// The four tab captions, in tab order.
-std::span<const TabSpec> MainTabs();
+std::span<const TabRow> MainTabs();
 
 /// The tab panel, every control of tabs 1 to 4 and the status bar, in the
 /// order in which they are created (the status bar after the last control of
 /// tab 1).
-std::span<const ControlSpec> MainWindowControls();
+std::span<const ControlRow> MainWindowControls();
 
 /// The row of one control; null for the tray icon, which has no row.
-const ControlSpec* FindControl(Control control);
+const ControlRow* FindControl(Control control);
 
-struct MenuSpec {
+struct MenuRow {
   bool is_separator;
   MenuItem item;
   std::string_view text_key;  // in group PopUpMenu
 };
 
 /// The pop-up menu of the tray icon, top to bottom.
-std::span<const MenuSpec> PopUpMenuItems();
+std::span<const MenuRow> PopUpMenuItems();
 
 /// The controls of one option group, in creation order.
 std::span<const Control> OptionGroupMembers(OptionGroup group);

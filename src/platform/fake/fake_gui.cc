@@ -23,15 +23,15 @@ bool FakeGui::OpenWindow(const std::string& t, int width, int height,
   return true;
 }
 
-void FakeGui::CreateControl(const ControlSpec& spec, const std::string& text) {
-  Note(trace, "gui create " + Id(spec.control));
-  FakeControl& c = at(spec.control);
+void FakeGui::CreateControl(const ControlRow& desc, const std::string& text) {
+  Note(trace, "gui create " + Id(desc.control));
+  FakeControl& c = at(desc.control);
   c.created = true;
-  c.spec = spec;
+  c.desc = desc;
   c.text = text;
-  if (spec.kind == ControlKind::kCombo) c.state = -1;
-  if (spec.kind == ControlKind::kStatusBar) status_text = text;
-  created.push_back(spec.control);
+  if (desc.kind == ControlKind::kCombo) c.state = -1;
+  if (desc.kind == ControlKind::kStatusBar) status_text = text;
+  created.push_back(desc.control);
 }
 
 void FakeGui::AddTab(const std::string& caption) {
@@ -70,7 +70,7 @@ void FakeGui::SetText(Control control, const std::string& text) {
 std::string FakeGui::GetText(Control control) {
   const FakeControl& c = at(control);
   // A drop-down list reads as its selected item, as the native one does.
-  if (c.spec.kind == ControlKind::kCombo) {
+  if (c.desc.kind == ControlKind::kCombo) {
     if (c.state < 0 || static_cast<size_t>(c.state) >= c.items.size()) return "";
     return c.items[static_cast<size_t>(c.state)];
   }
@@ -80,10 +80,10 @@ std::string FakeGui::GetText(Control control) {
 void FakeGui::SetState(Control control, int64_t state) {
   FakeControl& c = at(control);
   // Selecting an option button clears the others of its group only.
-  if (c.spec.kind == ControlKind::kOption && state == 1) {
+  if (c.desc.kind == ControlKind::kOption && state == 1) {
     for (FakeControl& other : controls) {
-      if (other.created && other.spec.kind == ControlKind::kOption &&
-          other.spec.group == c.spec.group) {
+      if (other.created && other.desc.kind == ControlKind::kOption &&
+          other.desc.group == c.desc.group) {
         other.state = 0;
       }
     }

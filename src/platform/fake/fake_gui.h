@@ -16,7 +16,7 @@ namespace qv {
 
 struct FakeControl {
   bool created = false;
-  ControlSpec spec{};
+  ControlRow desc{};
   bool enabled = true;
   bool visible = true;
   std::string text;
@@ -29,7 +29,7 @@ class FakeGui : public Gui {
  public:
   bool OpenWindow(const std::string& title, int width, int height,
                   bool visible) override;
-  void CreateControl(const ControlSpec& spec, const std::string& text) override;
+  void CreateControl(const ControlRow& desc, const std::string& text) override;
   void AddTab(const std::string& caption) override;
   void AddListItem(Control control, const std::string& text) override;
   bool CreatePopUpMenu(const std::vector<MenuEntry>& entries) override;

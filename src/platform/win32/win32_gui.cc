@@ -110,9 +110,9 @@ struct NativeStyle {
 // Class and styles of one kind. Check and option buttons are of the kinds
 // that leave their state to the program. WS_GROUP starts a new arrow-key group:
 // every control but the non-first option buttons of a group.
-NativeStyle StyleFor(const ControlSpec& spec, bool first_of_group) {
+NativeStyle StyleFor(const ControlRow& desc, bool first_of_group) {
   const DWORD base = WS_CHILD | WS_VISIBLE | (first_of_group ? WS_GROUP : 0);
-  switch (spec.kind) {
+  switch (desc.kind) {
     case ControlKind::kLabel:
       return {L"STATIC", base | SS_LEFT, 0};
     case ControlKind::kHyperlink:
@@ -251,21 +251,21 @@ Win32Gui::Item* Win32Gui::Find(Control control) {
   return &items_[index];
 }
 
-HWND Win32Gui::ParentFor(const ControlSpec& spec) const {
-  if (spec.tab >= 1 && static_cast<size_t>(spec.tab) <= pages_.size()) {
-    return pages_[static_cast<size_t>(spec.tab - 1)];
+HWND Win32Gui::ParentFor(const ControlRow& desc) const {
+  if (desc.tab >= 1 && static_cast<size_t>(desc.tab) <= pages_.size()) {
+    return pages_[static_cast<size_t>(desc.tab - 1)];
   }
   return main_;
 }
 
-void Win32Gui::CreateControl(const ControlSpec& spec, const std::string& text) {
-  if (main_ == nullptr || spec.control == Control::kCount) return;
-  Item& item = items_[static_cast<size_t>(spec.control)];
-  item.spec = spec;
-  item.hwnd = MakeControl(spec, Widen(text));
+void Win32Gui::CreateControl(const ControlRow& desc, const std::string& text) {
+  if (main_ == nullptr || desc.control == Control::kCount) return;
+  Item& item = items_[static_cast<size_t>(desc.control)];
+  item.desc = desc;
+  item.hwnd = MakeControl(desc, Widen(text));
   if (item.hwnd == nullptr) return;
   SendMessageW(item.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
-  switch (spec.kind) {
+  switch (desc.kind) {
     case ControlKind::kTabPanel:
       tab_ = item.hwnd;
       break;
@@ -278,7 +278,7 @@ void Win32Gui::CreateControl(const ControlSpec& spec, const std::string& text) {
     }
     case ControlKind::kTrackBar:
       SendMessageW(item.hwnd, TBM_SETRANGE, TRUE,
-                   MAKELPARAM(spec.min, spec.max));
+                   MAKELPARAM(desc.min, desc.max));
       break;
     case ControlKind::kSpin:
       SendMessageW(item.hwnd, EM_SETLIMITTEXT, 2, 0);
@@ -294,23 +294,23 @@ void Win32Gui::CreateControl(const ControlSpec& spec, const std::string& text) {
   Place(item);
 }
 
-HWND Win32Gui::MakeControl(const ControlSpec& spec, const std::wstring& text) {
+HWND Win32Gui::MakeControl(const ControlRow& desc, const std::wstring& text) {
   // An option button opens an arrow-key group unless an earlier member of
   // its group exists.
   bool first_of_group = true;
-  if (spec.kind == ControlKind::kOption) {
+  if (desc.kind == ControlKind::kOption) {
     for (const Item& other : items_) {
-      if (other.hwnd != nullptr && other.spec.kind == ControlKind::kOption &&
-          other.spec.group == spec.group) {
+      if (other.hwnd != nullptr && other.desc.kind == ControlKind::kOption &&
+          other.desc.group == desc.group) {
         first_of_group = false;
       }
     }
   }
-  const NativeStyle native = StyleFor(spec, first_of_group);
+  const NativeStyle native = StyleFor(desc, first_of_group);
   return CreateWindowExW(
       native.ex_style, native.cls, text.c_str(), native.style, 0, 0, 0, 0,
-      ParentFor(spec),
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(spec.control))),
+      ParentFor(desc),
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(desc.control))),
       instance_, nullptr);
 }
 
@@ -320,19 +320,19 @@ void Win32Gui::MakeSpinArrows(Item& item) {
   item.arrows = CreateWindowExW(
       0, UPDOWN_CLASSW, nullptr, style, 0, 0, 0, 0, GetParent(item.hwnd),
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(
-          ControlId(item.spec.control) + kSpinArrowsIdOffset)),
+          ControlId(item.desc.control) + kSpinArrowsIdOffset)),
       instance_, nullptr);
   if (item.arrows == nullptr) return;
   SendMessageW(item.arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(item.hwnd),
                0);
-  SendMessageW(item.arrows, UDM_SETRANGE32, static_cast<WPARAM>(item.spec.min),
-               item.spec.max);
+  SendMessageW(item.arrows, UDM_SETRANGE32, static_cast<WPARAM>(item.desc.min),
+               item.desc.max);
   SendMessageW(item.arrows, UDM_SETPOS32, 0,
                _wtoi(WindowText(item.hwnd).c_str()));
 }
 
 void Win32Gui::Place(const Item& item) {
-  const ControlSpec& s = item.spec;
+  const ControlRow& s = item.desc;
   const int x = Scale(s.x);
   const int y = Scale(s.y);
   const int w = Scale(s.w);
@@ -370,7 +370,7 @@ void Win32Gui::Place(const Item& item) {
 // the current font grows to the right instead of cutting the caption; none
 // of them has a neighbour on its right within reach.
 int Win32Gui::FittedWidth(const Item& item, int width) const {
-  const ControlSpec& s = item.spec;
+  const ControlRow& s = item.desc;
   const bool one_line = s.kind == ControlKind::kLabel && s.h <= 20;
   if (!one_line && s.kind != ControlKind::kCheck) return width;
   const std::wstring text = WindowText(item.hwnd);
@@ -534,7 +534,7 @@ void Win32Gui::SetText(Control control, const std::string& text) {
 std::string Win32Gui::GetText(Control control) {
   Item* item = Find(control);
   if (item == nullptr) return "";
-  if (item->spec.kind == ControlKind::kCombo) {
+  if (item->desc.kind == ControlKind::kCombo) {
     const LRESULT index = SendMessageW(item->hwnd, CB_GETCURSEL, 0, 0);
     if (index == CB_ERR) return "";
     const LRESULT length =
@@ -546,7 +546,7 @@ std::string Win32Gui::GetText(Control control) {
     text.resize(static_cast<size_t>(length));
     return Narrow(text);
   }
-  if (item->spec.kind != ControlKind::kStatusBar) {
+  if (item->desc.kind != ControlKind::kStatusBar) {
     return Narrow(WindowText(item->hwnd));
   }
   const auto length = LOWORD(SendMessageW(status_, SB_GETTEXTLENGTHW, 0, 0));
@@ -561,8 +561,8 @@ void Win32Gui::SetOption(Control control) {
   const Item* chosen = Find(control);
   if (chosen == nullptr) return;
   for (const Item& item : items_) {
-    if (item.hwnd != nullptr && item.spec.kind == ControlKind::kOption &&
-        item.spec.group == chosen->spec.group) {
+    if (item.hwnd != nullptr && item.desc.kind == ControlKind::kOption &&
+        item.desc.group == chosen->desc.group) {
       SendMessageW(item.hwnd, BM_SETCHECK,
                    &item == chosen ? BST_CHECKED : BST_UNCHECKED, 0);
     }
@@ -573,7 +573,7 @@ void Win32Gui::SetState(Control control, int64_t state) {
   Item* item = Find(control);
   if (item == nullptr) return;
   const auto value = static_cast<LPARAM>(state);
-  switch (item->spec.kind) {
+  switch (item->desc.kind) {
     case ControlKind::kOption:
       if (state == 1) return SetOption(control);
       SendMessageW(item->hwnd, BM_SETCHECK, BST_UNCHECKED, 0);
@@ -601,7 +601,7 @@ void Win32Gui::SetState(Control control, int64_t state) {
 int64_t Win32Gui::GetState(Control control) {
   Item* item = Find(control);
   if (item == nullptr) return 0;
-  switch (item->spec.kind) {
+  switch (item->desc.kind) {
     case ControlKind::kOption:
     case ControlKind::kCheck:
       return SendMessageW(item->hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
@@ -621,7 +621,7 @@ int64_t Win32Gui::GetState(Control control) {
 void Win32Gui::SetFocus(Control control) {
   Item* item = Find(control);
   if (item == nullptr) return;
-  if (item->spec.tab >= 1) SelectTab(item->spec.tab - 1);
+  if (item->desc.tab >= 1) SelectTab(item->desc.tab - 1);
   ::SetFocus(item->hwnd);
 }
 
@@ -791,7 +791,7 @@ bool Win32Gui::Translate(MSG& msg) {
     HWND focus = GetFocus();
     const int id = ControlIdFor(focus);
     if (id != 0 &&
-        Find(static_cast<Control>(id - kFirstControlId))->spec.kind ==
+        Find(static_cast<Control>(id - kFirstControlId))->desc.kind ==
             ControlKind::kButton) {
       SendMessageW(focus, BM_CLICK, 0, 0);
       return true;
@@ -837,11 +837,11 @@ void Win32Gui::OnCommand(int id, int code) {
   const auto control = static_cast<Control>(id - kFirstControlId);
   const Item* item = Find(control);
   if (item == nullptr) return;
-  if (item->spec.kind == ControlKind::kCombo) {
+  if (item->desc.kind == ControlKind::kCombo) {
     if (code == CBN_SELCHANGE) PushControl(control);
     return;
   }
-  if (item->spec.kind == ControlKind::kSpin) {
+  if (item->desc.kind == ControlKind::kSpin) {
     // Typing and the arrows both change the edit; the loop decides which
     // spin boxes matter.
     if (code == EN_CHANGE) PushControl(control);
@@ -849,7 +849,7 @@ void Win32Gui::OnCommand(int id, int code) {
   }
   // BN_CLICKED and STN_CLICKED are both 0. Check and option buttons do not
   // change by themselves; the handler of the click sets their state.
-  if (!IsButtonKind(item->spec.kind) || code != BN_CLICKED) return;
+  if (!IsButtonKind(item->desc.kind) || code != BN_CLICKED) return;
   PushControl(control);
 }
 

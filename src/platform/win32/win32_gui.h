@@ -35,7 +35,7 @@ class Win32Gui : public Gui {
 
   bool OpenWindow(const std::string& title, int width, int height,
                   bool visible) override;
-  void CreateControl(const ControlSpec& spec, const std::string& text) override;
+  void CreateControl(const ControlRow& desc, const std::string& text) override;
   void AddTab(const std::string& caption) override;
   void AddListItem(Control control, const std::string& text) override;
   bool CreatePopUpMenu(const std::vector<MenuEntry>& entries) override;
@@ -71,7 +71,7 @@ class Win32Gui : public Gui {
   struct Item {
     HWND hwnd = nullptr;
     HWND arrows = nullptr;  // the up-down part of a spin box
-    ControlSpec spec{};
+    ControlRow desc{};
   };
 
   static LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wparam,
@@ -90,8 +90,8 @@ class Win32Gui : public Gui {
 
   bool RegisterClasses();
   Item* Find(Control control);
-  HWND ParentFor(const ControlSpec& spec) const;
-  HWND MakeControl(const ControlSpec& spec, const std::wstring& text);
+  HWND ParentFor(const ControlRow& desc) const;
+  HWND MakeControl(const ControlRow& desc, const std::wstring& text);
   void MakeSpinArrows(Item& item);
   void Place(const Item& item);
   int FittedWidth(const Item& item, int width) const;

@@ -211,20 +211,20 @@ TEST_F(Win32GuiTest, MovingToAScreenOfAnotherDpiScalesEverything) {
   EXPECT_EQ(inner.right, 750);
   EXPECT_EQ(inner.bottom, 300);
   for (Control c : {ButtonRestore, OptionSaturday, ButtonOpenLog}) {
-    const ControlSpec* spec = nullptr;
-    for (const ControlSpec& row : MainWindowControls()) {
-      if (row.control == c) spec = &row;
+    const ControlRow* desc = nullptr;
+    for (const ControlRow& row : MainWindowControls()) {
+      if (row.control == c) desc = &row;
     }
-    ASSERT_NE(spec, nullptr);
+    ASSERT_NE(desc, nullptr);
     HWND hwnd = Native(main_, c);
     RECT r{};
     GetWindowRect(hwnd, &r);
     MapWindowPoints(HWND_DESKTOP, GetParent(hwnd), reinterpret_cast<POINT*>(&r),
                     2);
-    EXPECT_EQ(r.left, MulDiv(spec->x, 144, 96));
-    EXPECT_EQ(r.top, MulDiv(spec->y, 144, 96));
-    EXPECT_EQ(r.right - r.left, MulDiv(spec->w, 144, 96));
-    EXPECT_EQ(r.bottom - r.top, MulDiv(spec->h, 144, 96));
+    EXPECT_EQ(r.left, MulDiv(desc->x, 144, 96));
+    EXPECT_EQ(r.top, MulDiv(desc->y, 144, 96));
+    EXPECT_EQ(r.right - r.left, MulDiv(desc->w, 144, 96));
+    EXPECT_EQ(r.bottom - r.top, MulDiv(desc->h, 144, 96));
   }
   HWND combo = Native(main_, LanguageCombo);
   RECT closed{};

@@ -157,13 +157,13 @@ class WindowUiTest : public ::testing::Test {
   }
 
   // The caption or content each control starts with.
-  std::string Expected(StringTable& table, const ControlSpec& spec) const {
-    if (spec.control == Control::ProfilePathField) return Profile();
-    if (!spec.text_key.empty()) {
-      return table.GetText(spec.text_group, spec.text_key);
+  std::string Expected(StringTable& table, const ControlRow& desc) const {
+    if (desc.control == Control::ProfilePathField) return Profile();
+    if (!desc.text_key.empty()) {
+      return table.GetText(desc.text_group, desc.text_key);
     }
-    if (spec.kind == ControlKind::kCombo) return "Select Language:";
-    return std::string(spec.fixed_text);
+    if (desc.kind == ControlKind::kCombo) return "Select Language:";
+    return std::string(desc.fixed_text);
   }
 
   // Place and size of every control at `dpi`. One-line labels and check
@@ -173,50 +173,50 @@ class WindowUiTest : public ::testing::Test {
     const SIZE inner = app_->ClientSize();
     EXPECT_EQ(inner.cx, s(kWindowWidth));
     EXPECT_EQ(inner.cy, s(kWindowHeight));
-    for (const ControlSpec& spec : MainWindowControls()) {
-      const ControlView v = app_->View(ControlId(spec.control));
-      SCOPED_TRACE(std::string(spec.text_key) + " " +
-                   std::to_string(static_cast<int>(spec.control)));
+    for (const ControlRow& desc : MainWindowControls()) {
+      const ControlView v = app_->View(ControlId(desc.control));
+      SCOPED_TRACE(std::string(desc.text_key) + " " +
+                   std::to_string(static_cast<int>(desc.control)));
       ASSERT_TRUE(v.found);
-      EXPECT_EQ(Lower(v.cls), ClassOf(spec.kind));
+      EXPECT_EQ(Lower(v.cls), ClassOf(desc.kind));
       const RECT& r = v.rect;
-      if (spec.kind == ControlKind::kStatusBar) {
+      if (desc.kind == ControlKind::kStatusBar) {
         EXPECT_EQ(r.left, 0);
         EXPECT_EQ(r.right, inner.cx);
         EXPECT_EQ(r.bottom, inner.cy);
         EXPECT_GE(r.top, s(175));
         continue;
       }
-      EXPECT_EQ(r.left, s(spec.x));
-      EXPECT_EQ(r.top, s(spec.y));
-      EXPECT_EQ(r.bottom - r.top, s(spec.h));
-      const bool may_grow = spec.kind == ControlKind::kCheck ||
-                            (spec.kind == ControlKind::kLabel && spec.h <= 20);
-      if (spec.kind == ControlKind::kSpin) {
+      EXPECT_EQ(r.left, s(desc.x));
+      EXPECT_EQ(r.top, s(desc.y));
+      EXPECT_EQ(r.bottom - r.top, s(desc.h));
+      const bool may_grow = desc.kind == ControlKind::kCheck ||
+                            (desc.kind == ControlKind::kLabel && desc.h <= 20);
+      if (desc.kind == ControlKind::kSpin) {
         // The edit and its arrows share the rectangle side by side.
-        const ControlView arrows = app_->View(ControlId(spec.control) + 100);
+        const ControlView arrows = app_->View(ControlId(desc.control) + 100);
         ASSERT_TRUE(arrows.found);
         EXPECT_EQ(arrows.rect.left, r.right);
-        EXPECT_EQ(arrows.rect.right, s(spec.x + spec.w));
+        EXPECT_EQ(arrows.rect.right, s(desc.x + desc.w));
         EXPECT_EQ(arrows.rect.top, r.top);
         EXPECT_EQ(arrows.rect.bottom, r.bottom);
       } else if (may_grow) {
-        EXPECT_GE(r.right - r.left, s(spec.w));
+        EXPECT_GE(r.right - r.left, s(desc.w));
       } else {
-        EXPECT_EQ(r.right - r.left, s(spec.w));
+        EXPECT_EQ(r.right - r.left, s(desc.w));
       }
     }
   }
 
   void ExpectTexts(StringTable& table) {
-    for (const ControlSpec& spec : MainWindowControls()) {
-      if (spec.kind == ControlKind::kTabPanel ||
-          spec.kind == ControlKind::kTrackBar ||
-          spec.kind == ControlKind::kStatusBar) {
+    for (const ControlRow& desc : MainWindowControls()) {
+      if (desc.kind == ControlKind::kTabPanel ||
+          desc.kind == ControlKind::kTrackBar ||
+          desc.kind == ControlKind::kStatusBar) {
         continue;
       }
-      const ControlView v = app_->View(ControlId(spec.control));
-      EXPECT_EQ(v.text, Expected(table, spec)) << spec.text_key;
+      const ControlView v = app_->View(ControlId(desc.control));
+      EXPECT_EQ(v.text, Expected(table, desc)) << desc.text_key;
     }
     bool centred = false;
     EXPECT_EQ(app_->StatusText(ControlId(Control::MainStatusBar), &centred),
@@ -253,12 +253,12 @@ TEST_F(WindowUiTest, EnglishWindowShowsItsDescription) {
   EXPECT_EQ(e2e::U(title), "Quillvault");
   ExpectLayout(96);
   ExpectTexts(english);
-  for (const ControlSpec& spec : MainWindowControls()) {
-    if (spec.kind == ControlKind::kStatusBar) continue;
-    const ControlView v = app_->View(ControlId(spec.control));
-    SCOPED_TRACE(spec.text_key);
-    EXPECT_EQ(v.visible, !StartsHidden(spec.control));
-    EXPECT_EQ(v.enabled, !StartsDisabled(spec.control));
+  for (const ControlRow& desc : MainWindowControls()) {
+    if (desc.kind == ControlKind::kStatusBar) continue;
+    const ControlView v = app_->View(ControlId(desc.control));
+    SCOPED_TRACE(desc.text_key);
+    EXPECT_EQ(v.visible, !StartsHidden(desc.control));
+    EXPECT_EQ(v.enabled, !StartsDisabled(desc.control));
     EXPECT_FALSE(v.checked);
   }
   const int bar = ControlId(Control::CompressionTrackBar);
