@@ -33,6 +33,8 @@ struct AppState {
   int stay_on_top_flag = 0;
   /// The KeepBackups value the spin box shows.
   int64_t keep_backups = 0;
+  /// The box about a setting that could not be saved was shown.
+  bool settings_warned = false;
   /// Progress dots of the interactive backup; kept across jobs.
   int dot_count = 0;
   /// The schedule selections of the task tab; empty until an option of

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "jobs/backup.h"
 #include "platform/fake/fake_platform.h"
 
 namespace qv {
@@ -66,7 +67,7 @@ TEST_F(StartupTest, InteractiveStartRunsTheStepsInOrder) {
 TEST_F(StartupTest, UnattendedSwitchSkipsTheInteractiveSteps) {
   for (const char* line : {"q.exe /b", "q.exe /backup", "q.exe \"/b x\""}) {
     fake_.trace.clear();
-    EXPECT_EQ(Start(line), 0) << line;
+    EXPECT_EQ(Start(line), kExitNoBackupFolder) << line;
     EXPECT_FALSE(Traced("mutex")) << line;
     EXPECT_TRUE(Traced("open-write 7z.exe") || fake_.fs.HasFile("7z.exe"))
         << line;
@@ -214,7 +215,7 @@ TEST_F(StartupTest, OnlyUnattendedBoxesCloseByThemselves) {
        false,
        {"Warning", "Error"},
        300000,  // five minutes
-       0},
+       kExitNoBackupFolder},
       {"q.exe /b",
        "Russian (Russia)",
        "D:\\B\\",

@@ -82,6 +82,10 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"SuccessMsg", "Success"},
     {"SysTrayTooltip", "Quillvault - Click for Options"},
     {"WindowFailed", "The main window could not be created."},
+    // %1 is the Settings file.
+    {"SettingsNotSaved",
+     "The change could not be saved in \"%1\" and is lost when the program "
+     "ends. Please check that the file can be written."},
 
     {"_GROUP_", "Misc"},
     {"AppRunning",
@@ -131,6 +135,7 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"LogPruneFailed", "Could not remove the old backup \"%1\"."},
     // %1 is the reason of the failed restore.
     {"LogRestoreFailed", "Restore failed, Thunderbird data not changed: %1"},
+    {"LogSettingsUnread", "The settings file \"%1\" could not be read."},
 
     {"_END_", ""},
 };

@@ -34,6 +34,8 @@ constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
     {"RestoreMsgs", "NotReplaced"},
     {"RestoreMsgs", "NotChanged"},
     {"LogMessages", "LogRestoreFailed"},
+    {"Messages", "SettingsNotSaved"},
+    {"LogMessages", "LogSettingsUnread"},
 };
 
 TEST(BuiltInTexts, HoldNineGroupsAndTheOriginalKeysPlusTheAddedOnes) {

@@ -96,6 +96,62 @@ std::string OutcomeLogMessage(StringTable& strings, const BackupInputs& in,
               ArchivePath(in), code);
 }
 
+namespace {
+
+constexpr char kUpdateTempSuffix[] = ".tmp";
+
+// The start header: signature (6 bytes), version (2), its CRC (4), then the
+// end header's offset after these 32 bytes (8) and its size (8), little
+// endian.
+constexpr size_t kStartHeaderSize = 32;
+constexpr std::string_view kSignature = "7z\xBC\xAF\x27\x1C";
+
+uint64_t LittleEndian64(std::string_view bytes) {
+  uint64_t value = 0;
+  for (size_t i = 8; i-- > 0;) {
+    value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+  }
+  return value;
+}
+
+}  // namespace
+
+ArchiveFilesBefore NoteArchiveFiles(FileSystem& fs, const BackupInputs& in) {
+  const std::string archive = ArchivePath(in);
+  ArchiveFilesBefore before;
+  before.archive = fs.Stat(archive) != PathKind::kNone;
+  before.update_temp = fs.Stat(archive + kUpdateTempSuffix) != PathKind::kNone;
+  return before;
+}
+
+bool IsCompleteArchive(FileSystem& fs, const std::string& path) {
+  std::unique_ptr<File> file = fs.Open(path, OpenMode::kReadShareReadWrite);
+  std::string head;
+  uint64_t size = 0;
+  if (!file || !file->ReadStart(kStartHeaderSize, &head) ||
+      !file->Size(&size) || head.size() < kStartHeaderSize ||
+      head.compare(0, kSignature.size(), kSignature) != 0) {
+    return false;
+  }
+  const uint64_t offset = LittleEndian64(std::string_view(head).substr(12, 8));
+  const uint64_t length = LittleEndian64(std::string_view(head).substr(20, 8));
+  const uint64_t room = size - kStartHeaderSize;
+  return length != 0 && offset <= room && length <= room - offset;
+}
+
+void RemoveUnfinishedArchive(FileSystem& fs, const BackupInputs& in,
+                             const ArchiveFilesBefore& before) {
+  const std::string archive = ArchivePath(in);
+  if (!before.archive && fs.Stat(archive) == PathKind::kFile &&
+      !IsCompleteArchive(fs, archive)) {
+    fs.Remove(archive);
+  }
+  const std::string temp = archive + kUpdateTempSuffix;
+  if (!before.update_temp && fs.Stat(temp) == PathKind::kFile) {
+    fs.Remove(temp);
+  }
+}
+
 int RunUnattendedBackup(AppState& app) {
   Platform& p = app.platform;
   DetectLanguage(p, app.prefs, app.strings);
@@ -107,19 +163,26 @@ int RunUnattendedBackup(AppState& app) {
   }
   in.date = ArchiveDate(p.clock.Now());
   // Both keys come from one open of the Settings file.
-  app.prefs.Open(kSettingsFile);
+  const bool read = app.prefs.Open(kSettingsFile);
   in.folder = app.prefs.ReadText(kKeyBkUpDir, "");
   in.level = app.prefs.ReadNumber(kKeyCompression, 0);
   app.prefs.Close();
+  if (!read && p.fs.Stat(kSettingsFile) != PathKind::kNone) {
+    // Otherwise the log would only say that no Backup folder is set.
+    WriteLog(p, kLogName,
+             Fill(app.strings.GetText("LogMessages", "LogSettingsUnread"),
+                  p.env.CurrentDirectory() + kSettingsFile, ""));
+  }
   if (in.folder.empty()) {
     WriteLog(p, kLogName, app.strings.GetText("LogMessages", "LogNoPath"));
     p.dialogs.ShowMessage(app.strings.GetText("Messages", "Error"),
                           app.strings.GetText("Messages", "TBPathMsg"),
                           BoxIcon::kError, BoxButtons::kOk);
-    return EndProgram(app);
+    return EndProgram(app, kExitNoBackupFolder);
   }
   in.profile = p.env.GetVar("USERPROFILE") + kProfileSuffix;
 
+  const ArchiveFilesBefore before = NoteArchiveFiles(p.fs, in);
   std::unique_ptr<Program> archiver =
       StartArchiver(p.launcher, BackupParameters(in));
   if (archiver) archiver->WaitForExit();
@@ -127,7 +190,11 @@ int RunUnattendedBackup(AppState& app) {
   archiver.reset();
   const std::string message = OutcomeLogMessage(app.strings, in, outcome);
   WriteLog(p, kLogName, message);
-  if (outcome.succeeded()) KeepNewestArchives(app, in);
+  if (outcome.succeeded()) {
+    KeepNewestArchives(app, in);
+  } else {
+    RemoveUnfinishedArchive(p.fs, in, before);
+  }
 
   // The client was ended by this job, so it comes back after a failure too.
   if (ReadSettingNumber(app.prefs, kKeyReopenTB, 0) == 1) {

@@ -16,6 +16,10 @@ inline constexpr char kArchiver[] = "7z.exe";
 /// Exit code of an unattended run whose archiver could not be started (the
 /// code Windows uses for a command that is not found).
 inline constexpr int kExitArchiverNotStarted = 9009;
+/// Exit code of an unattended run that had no Backup folder to write to (the
+/// code Windows uses for a path that is not found), so that the Task
+/// Scheduler does not list the run as a success.
+inline constexpr int kExitNoBackupFolder = 3;
 
 /// What one backup archives, and where.
 struct BackupInputs {
@@ -64,6 +68,24 @@ ArchiverOutcome ArchiverResult(Program* archiver);
 /// folder; a failure line names the archive and the exit code.
 std::string OutcomeLogMessage(StringTable& strings, const BackupInputs& in,
                               const ArchiverOutcome& outcome);
+
+/// What stood under the archive's names before the archiver ran.
+struct ArchiveFilesBefore {
+  bool archive = false;
+  bool update_temp = false;  // the archive path followed by ".tmp"
+};
+ArchiveFilesBefore NoteArchiveFiles(FileSystem& fs, const BackupInputs& in);
+
+/// True when the file is a 7z archive whose end header was written: 7-Zip
+/// fills in the start header's pointer to it last.
+bool IsCompleteArchive(FileSystem& fs, const std::string& path);
+
+/// After a failed run, removes what the archiver left half-written: a new
+/// archive that is not complete (7-Zip writes a new archive in place, and
+/// every later run of the day fails on the cut-off file) and the temporary
+/// file of an update. Files that stood there before the run stay.
+void RemoveUnfinishedArchive(FileSystem& fs, const BackupInputs& in,
+                             const ArchiveFilesBefore& before);
 
 /// The whole of Unattended mode: one backup without a window. Returns the
 /// exit code of the process: 0, or non-zero when the archive was not made.

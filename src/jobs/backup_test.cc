@@ -9,6 +9,82 @@
 namespace qv {
 namespace {
 
+// A 7z archive's start header pointing at an end header of `length` bytes
+// at `offset` after the header, followed by `body` bytes.
+std::string SevenZip(uint64_t offset, uint64_t length, size_t body) {
+  std::string bytes("7z\xBC\xAF\x27\x1C\x00\x04", 8);
+  bytes += std::string(4, '\x11');  // start header CRC, not looked at
+  for (uint64_t v : {offset, length}) {
+    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>(v >> (8 * i)));
+  }
+  bytes += std::string(4, '\x22');
+  return bytes + std::string(body, 'x');
+}
+
+TEST(IsCompleteArchive, NeedsTheEndHeaderWithinTheFile) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool complete;
+  } cases[] = {
+      {"end header ends the file", SevenZip(90, 10, 100), true},
+      {"one byte short", SevenZip(90, 10, 99), false},
+      {"cut off: start header not yet filled in", SevenZip(0, 0, 5000), false},
+      {"offset past the end", SevenZip(200, 10, 100), false},
+      {"offset and length overflow", SevenZip(~uint64_t{0} - 4, 10, 100),
+       false},
+      {"shorter than a start header", SevenZip(0, 10, 0).substr(0, 31), false},
+      {"another format", "PK\x03\x04" + std::string(100, 'x'), false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) {
+    FakeFileSystem fs;
+    fs.AddFile("D:\\a.7z", c.bytes);
+    EXPECT_EQ(IsCompleteArchive(fs, "D:\\a.7z"), c.complete) << c.name;
+  }
+  FakeFileSystem fs;
+  EXPECT_FALSE(IsCompleteArchive(fs, "D:\\missing.7z"));
+}
+
+// Only what the failed run itself left half-written goes.
+TEST(RemoveUnfinishedArchive, RemovesOnlyWhatTheRunLeftHalfWritten) {
+  const BackupInputs in{"D:\\B\\", 5, "PC", "ann", "20250307", "C:\\P"};
+  const std::string archive = ArchivePath(in);
+  const std::string temp = archive + ".tmp";
+  const std::string complete = SevenZip(0, 10, 10);
+  const std::string cut = SevenZip(0, 0, 100);
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> before, after;
+    bool archive_left, temp_left;
+  } cases[] = {
+      {"new archive cut off", {}, {{archive, cut}}, false, false},
+      {"new archive complete (7-Zip warned)", {}, {{archive, complete}}, true,
+       false},
+      {"update ended half-way",
+       {{archive, complete}},
+       {{archive, complete}, {temp, cut}},
+       true,
+       false},
+      {"cut-off archive and temporary file there before",
+       {{archive, cut}, {temp, "x"}},
+       {{archive, cut}, {temp, "x"}},
+       true,
+       true},
+      {"nothing written", {}, {}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFileSystem fs;
+    for (const auto& [path, bytes] : c.before) fs.AddFile(path, bytes);
+    const ArchiveFilesBefore before = NoteArchiveFiles(fs, in);
+    for (const auto& [path, bytes] : c.after) fs.AddFile(path, bytes);
+    RemoveUnfinishedArchive(fs, in, before);
+    EXPECT_EQ(fs.HasFile(archive), c.archive_left);
+    EXPECT_EQ(fs.HasFile(temp), c.temp_left);
+  }
+}
+
 TEST(BackupParameters, QuotesEachPathPartThatHoldsABlank) {
   struct Case {
     BackupInputs in;
@@ -143,10 +219,41 @@ TEST_F(UnattendedBackupTest, SettingsAreReadBeforeAndAfterTheArchiver) {
   EXPECT_EQ(IndexOf("replace", language_written + 1), fake_.trace.size());
 }
 
+// A Settings file the run cannot read is named in the log, before the line
+// that says no Backup folder is set; the file itself is left alone.
+TEST_F(UnattendedBackupTest, UnreadableSettingsFileIsLogged) {
+  const std::string line =
+      "The settings file \"C:\\app\\quillvault.prefs\" could not be read. "
+      "03/07/2025 14:05:09\r\n";
+  for (bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "a folder" : "held by another program");
+    fake_.fs.Remove("C:\\app\\Backup.log");
+    Settings("D:\\Backups\\", 5, 0);
+    const std::string bytes = fake_.fs.Content("quillvault.prefs");
+    if (folder) {
+      fake_.fs.Remove("quillvault.prefs");
+      fake_.fs.AddFolder("quillvault.prefs");
+    } else {
+      fake_.fs.locked.insert("quillvault.prefs");
+    }
+    EXPECT_EQ(Run(), kExitNoBackupFolder);
+    EXPECT_EQ(Log(), line + "No backup path defined. 03/07/2025 14:05:09\r\n");
+    EXPECT_EQ(fake_.fs.Stat("quillvault.prefs"),
+              folder ? PathKind::kFolder : PathKind::kFile);
+    fake_.fs.locked.clear();
+    if (!folder) {
+      EXPECT_EQ(fake_.fs.Content("quillvault.prefs"), bytes);
+    }
+    fake_.fs.Remove("quillvault.prefs");
+  }
+}
+
 TEST_F(UnattendedBackupTest, EmptyBackupFolderLogsShowsBoxAndEnds) {
   Settings("", 5, 1);
   fake_.windows.titles = {"thunderbird"};
-  EXPECT_EQ(Run(), 0);
+  // Not 0: the Task Scheduler would list a run that saved nothing as a
+  // success.
+  EXPECT_EQ(Run(), kExitNoBackupFolder);
   // The client was ended and is not started again; no archiver ran.
   EXPECT_EQ(Starts(),
             std::vector<std::string>{"taskkill /f /im thunderbird.exe"});
@@ -225,7 +332,10 @@ TEST_F(UnattendedBackupTest, KeepBackupsPrunesOnlyAfterASuccess) {
     const std::vector<std::string> left =
         fake_.fs.ListFiles("D:\\Backups\\", "*");
     if (code != 0) {
-      EXPECT_EQ(left.size(), 5u);
+      // The older archives and the foreign one stay; the half-written new
+      // archive is removed.
+      EXPECT_EQ(left.size(), 4u);
+      EXPECT_FALSE(fake_.fs.HasFile(archive_));
       EXPECT_EQ(Log().find("Removed"), std::string::npos) << Log();
       continue;
     }

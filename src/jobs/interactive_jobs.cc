@@ -95,6 +95,7 @@ void RunBackup(AppState& app, Gui& gui) {
   const BackupInputs in = InteractiveInputs(app, level, computer);
   gui.SetStatusText(Text(app, "Messages", "StatusBackup"));
 
+  const ArchiveFilesBefore before = NoteArchiveFiles(p.fs, in);
   std::unique_ptr<Program> archiver =
       StartArchiver(p.launcher, BackupParameters(in));
   if (archiver) {
@@ -109,6 +110,7 @@ void RunBackup(AppState& app, Gui& gui) {
   if (outcome.succeeded()) {
     KeepNewestArchives(app, in);
   } else {
+    RemoveUnfinishedArchive(p.fs, in, before);
     Box(app, "Messages", "Error", message, BoxIcon::kError);
   }
   // The client was ended by this job, so it comes back after a failure too.

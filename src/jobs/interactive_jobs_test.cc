@@ -308,6 +308,23 @@ TEST_F(BackupJobTest, FailedArchiverIsReportedNeverAsSuccess) {
   }
 }
 
+// An archiver ended half-way (killed, exit code 1 as from the Task Manager)
+// leaves a new archive cut off; it goes, and the failure is reported.
+TEST_F(BackupJobTest, ArchiveCutOffByAFailedRunIsRemoved) {
+  const std::string archive =
+      "D:\\Backups\\Quillvault_OFFICE-PC_user1_20250307.7z";
+  FakeProgramScript& seven = fake_.launcher.scripts["7z.exe"];
+  seven.exit_code = 1;
+  seven.on_start = [&] {
+    fake_.fs.AddFile(archive, std::string("7z\xBC\xAF\x27\x1C") +
+                                  std::string(500, '\0'));
+  };
+  RunBackup(app_, gui_);
+  EXPECT_FALSE(fake_.fs.HasFile(archive));
+  ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
+  EXPECT_NE(fake_.dialogs.boxes[0].text.find("exit code 1"), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------
 // The restore.
 

@@ -78,6 +78,10 @@ class File {
   virtual ~File() = default;
   /// Reads the whole file from its start. False on a read error.
   virtual bool ReadAll(std::string* content) = 0;
+  /// Reads at most `count` bytes from the start. False on a read error.
+  virtual bool ReadStart(std::size_t count, std::string* bytes) = 0;
+  /// The file's length in bytes. False when the platform cannot tell.
+  virtual bool Size(std::uint64_t* size) = 0;
   /// Writes bytes at offset 0 and cuts the file off after them.
   virtual bool Rewrite(std::string_view bytes) = 0;
   /// Writes bytes at the current end of the file.

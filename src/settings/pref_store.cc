@@ -77,7 +77,12 @@ bool PrefStore::Open(const std::string& path) {
       break;
     }
   }
-  if (!file_) return false;
+  if (!file_) {
+    // Only a missing file may be made by a write-back; replacing one that
+    // exists but cannot be read would lose everything it holds.
+    read_only_ = fs_.Stat(path) != PathKind::kNone;
+    return false;
+  }
   std::string content;
   if (!file_->ReadAll(&content)) {
     // Writing back a list that misses the unread content would destroy it.
@@ -103,8 +108,16 @@ bool PrefStore::Create(const std::string& path) {
 }
 
 void PrefStore::Close() {
-  if (current_ && changed_ && !read_only_) WriteBack();
+  if (current_ && changed_ && (read_only_ || !WriteBack())) {
+    write_failed_ = true;
+  }
   Forget();
+}
+
+bool PrefStore::TakeWriteFailure() {
+  const bool failed = write_failed_;
+  write_failed_ = false;
+  return failed;
 }
 
 void PrefStore::Forget() {
@@ -260,18 +273,19 @@ void PrefStore::WriteNumber(const std::string& key, int64_t number) {
 
 // The new content goes to a file beside the original, which then replaces it
 // in one step, so an interrupted or failed write never leaves a cut-off file.
-void PrefStore::WriteBack() {
+bool PrefStore::WriteBack() {
   const std::string bytes = WrittenForm(entries_);
   const std::string temp = PrefTempPath(path_);
   if (!WriteTemp(temp, bytes)) {
     fs_.Remove(temp);  // the old file stays as it was
-    return;
+    return false;
   }
   const bool existed = file_ != nullptr;
   file_.reset();  // a file held open cannot be replaced
-  if (fs_.Replace(temp, path_)) return;
-  RewriteInPlace(bytes, existed);
+  if (fs_.Replace(temp, path_)) return true;
+  const bool rewritten = RewriteInPlace(bytes, existed);
   fs_.Remove(temp);
+  return rewritten;
 }
 
 bool PrefStore::WriteTemp(const std::string& temp, const std::string& bytes) {

@@ -45,14 +45,19 @@ class PrefStore {
   /// Takes the file's turn among processes, reads the file and holds it
   /// open (others may only read) until Close.
   /// False when it cannot be opened; the store then holds an empty file that
-  /// remembers the path, so that a later write creates it. A file that can
-  /// only be opened for reading is read, and writes to it are discarded.
+  /// remembers the path, so that a later write creates it when it is missing.
+  /// Writes to a file that exists but cannot be opened, and to a file that
+  /// can only be opened for reading (which is read), are discarded.
   bool Open(const std::string& path);
   /// Creates the file, or empties it, at once; the empty list counts as
   /// changed. False when that fails; later writes are then dropped.
   bool Create(const std::string& path);
   /// Writes the file back when something changed, then forgets it.
   void Close();
+  /// True when a change could not be written since the last call: the file
+  /// was read-only, held by another program, a folder, or the medium full.
+  /// The file then stays as it was.
+  bool TakeWriteFailure();
 
   /// An empty name selects the top section. False when the group is missing:
   /// reads then give their defaults and the first write appends the group.
@@ -85,7 +90,7 @@ class PrefStore {
   void ReadContent(const std::string& content);
   size_t SectionEnd() const;
   std::optional<size_t> FindKey(const std::string& key) const;
-  void WriteBack();
+  bool WriteBack();
   bool WriteTemp(const std::string& temp, const std::string& bytes);
   bool RewriteInPlace(const std::string& bytes, bool existed);
   void Forget();
@@ -103,6 +108,7 @@ class PrefStore {
   std::unique_ptr<File> file_;  // held from Open/Create until Close
   bool read_only_ = false;
   bool changed_ = false;
+  bool write_failed_ = false;  // kept across files until taken
   std::vector<Entry> entries_;
   size_t group_ = kTop;  // index of the current group line
   std::optional<std::string> pending_group_;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <memory>
 
 #include "platform/fake/fake_platform.h"
 
@@ -352,6 +354,79 @@ TEST_F(PrefStoreTest, FileHeldByAnotherWriterIsReadOnly) {
   store_.Close();
   EXPECT_EQ(fs_.Content(kPath), "k = 1");
   EXPECT_TRUE(fs_.writes_opened.empty());
+}
+
+// A change that cannot reach the file leaves the file as it was and is
+// reported once, so that the window can tell the user.
+TEST(PrefStoreWriteFailure, EachRefusedWriteIsReportedOnceAndKeepsTheFile) {
+  const std::string old = "k = 1\r\n";
+  struct Case {
+    const char* name;
+    bool before_open;  // else between Open and Close
+    std::function<void(FakeFileSystem&)> fault;
+    bool failed;
+  };
+  std::unique_ptr<File> holder;
+  const Case cases[] = {
+      {"written", true, [](FakeFileSystem&) {}, false},
+      {"read-only", true,
+       [](FakeFileSystem& fs) { fs.read_only.insert(kPath); }, true},
+      {"held by another writer", true,
+       [&holder](FakeFileSystem& fs) {
+         holder = fs.Open(kPath, OpenMode::kAppendShareAll);
+       },
+       true},
+      {"exists but cannot be opened", true,
+       [](FakeFileSystem& fs) { fs.locked.insert(kPath); }, true},
+      {"full medium", false, [](FakeFileSystem& fs) { fs.space_left = 4; },
+       true},
+      {"replace and rewrite refused", false,
+       [](FakeFileSystem& fs) {
+         fs.refuse_replace = true;
+         fs.read_only.insert(kPath);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFileSystem fs;
+    FakeText text;
+    PrefStore store(fs, text);
+    fs.AddFile(kPath, old);
+    if (c.before_open) c.fault(fs);
+    store.Open(kPath);
+    if (!c.before_open) c.fault(fs);
+    store.WriteNumber("k", 2);
+    store.Close();
+    holder.reset();
+    fs.locked.clear();
+    EXPECT_EQ(store.TakeWriteFailure(), c.failed);
+    EXPECT_FALSE(store.TakeWriteFailure());  // reported once
+    EXPECT_EQ(fs.Content(kPath), c.failed ? old : Written("k = 2\r\n"));
+    EXPECT_FALSE(fs.HasFile(kTemp));
+  }
+}
+
+TEST(PrefStoreWriteFailure, FolderOrUnwritableFolderIsReportedReadingIsNot) {
+  FakeFileSystem fs;
+  FakeText text;
+  PrefStore store(fs, text);
+  fs.AddFolder(kPath);
+  store.Open(kPath);
+  store.ReadNumber("k", 0);
+  store.Close();
+  EXPECT_FALSE(store.TakeWriteFailure());
+  store.Open(kPath);
+  store.WriteNumber("k", 2);
+  store.Close();
+  EXPECT_TRUE(store.TakeWriteFailure());
+  EXPECT_EQ(fs.Stat(kPath), PathKind::kFolder);
+
+  fs.unwritable_folders.insert("C:\\x\\");
+  store.Open("C:\\x\\a.prefs");
+  store.WriteNumber("k", 2);
+  store.Close();
+  EXPECT_TRUE(store.TakeWriteFailure());
 }
 
 TEST_F(PrefStoreTest, OpenFileKeepsOthersToReading) {

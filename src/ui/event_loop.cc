@@ -5,6 +5,7 @@
 
 #include "app/startup.h"
 #include "i18n/language.h"
+#include "jobs/backup.h"
 #include "jobs/interactive_jobs.h"
 #include "schedule/task.h"
 #include "settings/settings.h"
@@ -168,10 +169,23 @@ Outcome OnCloseRequest(AppState& app, Gui& gui) {
   return std::nullopt;
 }
 
+// Once per run: the track bar alone stores a value for every step it moves.
+void WarnIfSettingNotSaved(AppState& app) {
+  if (!app.prefs.TakeWriteFailure() || app.settings_warned) return;
+  app.settings_warned = true;
+  Platform& p = app.platform;
+  p.dialogs.ShowMessage(
+      app.strings.GetText("Messages", "Error"),
+      Fill(app.strings.GetText("Messages", "SettingsNotSaved"),
+           p.env.CurrentDirectory() + kSettingsFile, ""),
+      BoxIcon::kWarning, BoxButtons::kOk);
+}
+
 Outcome Dispatch(AppState& app, Gui& gui, const Event& event) {
   switch (event.kind) {
     case EventKind::kControl:
       OnControl(app, gui, event.control);
+      WarnIfSettingNotSaved(app);
       break;
     case EventKind::kMenu:
       return OnMenu(app, gui, event.item);
@@ -195,6 +209,9 @@ Outcome Dispatch(AppState& app, Gui& gui, const Event& event) {
 }  // namespace
 
 int RunEventLoop(AppState& app, Gui& gui, uint32_t idle_wait_ms) {
+  // A Settings file the start-up could not create is reported at the first
+  // change the user makes, when it matters.
+  app.prefs.TakeWriteFailure();
   for (;;) {
     ApplyBackupFolderRule(app, gui);
     const Event event = gui.WaitEvent(idle_wait_ms, nullptr);

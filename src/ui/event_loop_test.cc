@@ -241,6 +241,30 @@ TEST_F(EventLoopTest, EachCheckBoxFlipsItsFlagAndStoresItAtOnce) {
   }
 }
 
+// A Settings file that refuses writing: the user learns it at the first
+// change, once, and the file stays as it was.
+TEST_F(EventLoopTest, SettingThatCannotBeSavedIsReportedOnce) {
+  Build("D:\\B\\");
+  const std::string before = SettingsBytes();
+  fake_.fs.read_only.insert("C:\\app\\quillvault.prefs");
+  SaveSetting(app_.prefs, kKeyStayOnTop, int64_t{1});  // as a failed start-up
+  Then(Click(Control::MainPanel));
+  Then(Click(Control::CheckClose), [this] {
+    EXPECT_TRUE(fake_.dialogs.boxes.empty()) << "shown before any change";
+  });
+  Then(Click(Control::CompressionTrackBar));
+  Then(Click(Control::CheckClose));
+  Then(Menu(MenuItem::QuitApp));
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(fake_.dialogs.boxes[0].title, "Error");
+  EXPECT_EQ(fake_.dialogs.boxes[0].text,
+            "The change could not be saved in \"C:\\app\\quillvault.prefs\" "
+            "and is lost when the program ends. Please check that the file "
+            "can be written.");
+  EXPECT_EQ(SettingsBytes(), before);
+}
+
 TEST_F(EventLoopTest, StayOnTopStartingCheckedIsClearedByTheFirstClick) {
   SaveSetting(app_.prefs, kKeyStayOnTop, int64_t{1});
   Build();

@@ -147,6 +147,14 @@ class FakeFile : public File {
     *content = node().content;
     return true;
   }
+  bool ReadStart(size_t count, std::string* bytes) override {
+    *bytes = node().content.substr(0, count);
+    return true;
+  }
+  bool Size(uint64_t* size) override {
+    *size = node().content.size();
+    return true;
+  }
   bool Rewrite(std::string_view bytes) override {
     if (!handle_.write) return false;
     node().content.clear();
@@ -200,6 +208,9 @@ std::unique_ptr<File> FakeFileSystem::Open(const std::string& path,
   const bool share_write = SharesWrite(mode);
   auto it = nodes_.find(key);
   if (it != nodes_.end() && it->second.folder) return nullptr;
+  for (const auto& held : locked) {
+    if (Key(held) == key) return nullptr;
+  }
   if (it == nodes_.end()) {
     if (!Creates(mode) || !CanCreateIn(key)) return nullptr;
   }

@@ -82,6 +82,9 @@ class FakeFileSystem : public FileSystem {
   int OpenHandles(const std::string& path) const;
 
   std::set<std::string> read_only;  // paths (any case) that refuse writing
+  /// Paths no open reaches: a file the user may not read, or one another
+  /// program holds while still sharing deletion, so a replace gets through.
+  std::set<std::string> locked;
   /// Paths whose folder refuses new files (e.g. "C:\\locked\\").
   std::set<std::string> unwritable_folders;
   bool refuse_replace = false;

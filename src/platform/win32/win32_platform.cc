@@ -1,5 +1,6 @@
 #include "platform/win32/win32_platform.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/win32/win32_util.h"
@@ -93,6 +94,31 @@ class Win32File : public File {
       if (got == 0) return true;
       content->append(buffer, got);
     }
+  }
+
+  bool ReadStart(size_t count, std::string* bytes) override {
+    bytes->clear();
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(handle_.get(), zero, nullptr, FILE_BEGIN)) {
+      return false;
+    }
+    char buffer[4096];
+    while (bytes->size() < count) {
+      const DWORD want = static_cast<DWORD>(
+          std::min<size_t>(sizeof buffer, count - bytes->size()));
+      DWORD got = 0;
+      if (!ReadFile(handle_.get(), buffer, want, &got, nullptr)) return false;
+      if (got == 0) break;
+      bytes->append(buffer, got);
+    }
+    return true;
+  }
+
+  bool Size(uint64_t* size) override {
+    LARGE_INTEGER length{};
+    if (!GetFileSizeEx(handle_.get(), &length)) return false;
+    *size = static_cast<uint64_t>(length.QuadPart);
+    return true;
   }
 
   bool Rewrite(std::string_view bytes) override {
