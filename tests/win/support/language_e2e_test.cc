@@ -74,7 +74,7 @@ TEST(LanguageE2E, UnattendedRunFollowsTheUserLocale) {
   request.parameters = "/b";
   request.folder = work;
   const RunResult r = RunProgram(request);
-  EXPECT_EQ(r.exit_code, 0u);
+  EXPECT_EQ(r.exit_code, 3u);  // no Backup folder
 
   std::vector<SeenBox> boxes = r.boxes;
   if (want.warning) {

@@ -95,7 +95,7 @@ TEST_F(StartupE2E, LowerCaseBSelectsUnattendedModeOnly) {
       SawBox(interactive, "Language folder missing, defaulting to English."));
 
   const RunResult unattended = Start("/b");
-  EXPECT_EQ(unattended.exit_code, 0u);
+  EXPECT_EQ(unattended.exit_code, 3u);  // no Backup folder is set
   EXPECT_FALSE(
       SawBox(unattended, "Language folder missing, defaulting to English."));
   EXPECT_TRUE(Exists(work_ + "\\7z.exe"));
