@@ -15,7 +15,8 @@ std::string SevenZip(uint64_t offset, uint64_t length, size_t body) {
   std::string bytes("7z\xBC\xAF\x27\x1C\x00\x04", 8);
   bytes += std::string(4, '\x11');  // start header CRC, not looked at
   for (uint64_t v : {offset, length}) {
-    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>(v >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+      bytes.push_back(static_cast<char>(v >> (8 * i)));
   }
   bytes += std::string(4, '\x22');
   return bytes + std::string(body, 'x');
@@ -59,7 +60,10 @@ TEST(RemoveUnfinishedArchive, RemovesOnlyWhatTheRunLeftHalfWritten) {
     bool archive_left, temp_left;
   } cases[] = {
       {"new archive cut off", {}, {{archive, cut}}, false, false},
-      {"new archive complete (7-Zip warned)", {}, {{archive, complete}}, true,
+      {"new archive complete (7-Zip warned)",
+       {},
+       {{archive, complete}},
+       true,
        false},
       {"update ended half-way",
        {{archive, complete}},
@@ -323,8 +327,8 @@ TEST_F(UnattendedBackupTest, KeepBackupsPrunesOnlyAfterASuccess) {
     }
     fake_.fs.AddFile("D:\\Backups\\Quillvault_OTHER_user1_20250101.7z", "x");
     Settings("D:\\Backups\\", 5, 0);
-    fake_.fs.AddFile("quillvault.prefs",
-                     fake_.fs.Content("quillvault.prefs") + "KeepBackups = 2\r\n");
+    fake_.fs.AddFile("quillvault.prefs", fake_.fs.Content("quillvault.prefs") +
+                                             "KeepBackups = 2\r\n");
     FakeProgramScript& seven = fake_.launcher.scripts["7z.exe"];
     seven.exit_code = code;
     seven.on_start = [this] { fake_.fs.AddFile(archive_, "new"); };

@@ -316,8 +316,8 @@ TEST_F(BackupJobTest, ArchiveCutOffByAFailedRunIsRemoved) {
   FakeProgramScript& seven = fake_.launcher.scripts["7z.exe"];
   seven.exit_code = 1;
   seven.on_start = [&] {
-    fake_.fs.AddFile(archive, std::string("7z\xBC\xAF\x27\x1C") +
-                                  std::string(500, '\0'));
+    fake_.fs.AddFile(
+        archive, std::string("7z\xBC\xAF\x27\x1C") + std::string(500, '\0'));
   };
   RunBackup(app_, gui_);
   EXPECT_FALSE(fake_.fs.HasFile(archive));

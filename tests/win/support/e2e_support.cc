@@ -146,12 +146,14 @@ BOOL CALLBACK FindMainWindow(HWND hwnd, LPARAM lparam) {
   return TRUE;
 }
 
-void CloseMainWindow(DWORD pid, RunResult* result) {
+void CloseMainWindow(DWORD pid, const RunRequest& request,
+                     RunResult* result) {
   if (result->main_window_seen) return;
   FindMain find{pid, nullptr};
   EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&find));
   if (find.window == nullptr) return;
   result->main_window_seen = true;
+  if (request.on_main_window) request.on_main_window(find.window);
   PostMessageW(find.window, WM_CLOSE, 0, 0);
 }
 
@@ -177,7 +179,9 @@ RunResult RunProgram(const RunRequest& request) {
   for (;;) {
     if (WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0) break;
     AnswerBoxes(pi.dwProcessId, request, &answered, &result);
-    if (request.close_main_window) CloseMainWindow(pi.dwProcessId, &result);
+    if (request.close_main_window) {
+      CloseMainWindow(pi.dwProcessId, request, &result);
+    }
     if (GetTickCount64() > deadline) {
       result.timed_out = true;
       TerminateProcess(pi.hProcess, 999);
@@ -211,6 +215,8 @@ std::string MakeTempFolder(const std::string& tag) {
 }
 
 void RemoveTree(const std::string& path) {
+  // An empty path would name the root of the current drive.
+  if (path.size() < 4) return;
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW(W(path + "\\*").c_str(), &data);
   if (find != INVALID_HANDLE_VALUE) {

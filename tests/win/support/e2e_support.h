@@ -31,6 +31,8 @@ struct RunRequest {
   /// Asks the program's main window to close once it shows, as a user who
   /// ends an interactive start would.
   bool close_main_window = true;
+  /// Called with the main window once it shows, before it is asked to close.
+  std::function<void(HWND)> on_main_window;
   DWORD timeout_ms = 180000;
 };
 

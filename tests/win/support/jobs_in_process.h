@@ -1,0 +1,112 @@
+// The backup and the restore jobs run in the test's own process under Wine,
+// through the real Win32 ports with the genuine 7-Zip and the real file
+// system; only the window and the message boxes are recording stand-ins.
+#pragma once
+
+#include "e2e_support.h"
+// After <windows.h>, which it builds on.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "app/app_state.h"
+#include "jobs/interactive_jobs.h"
+#include "platform/fake/fake_gui.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/win32/win32_desktop.h"
+#include "platform/win32/win32_launcher.h"
+#include "platform/win32/win32_platform.h"
+#include "sample_profile.h"
+
+namespace qv::e2e {
+
+class InProcessJobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = MakeTempFolder("restore-work");
+    home_ = MakeTempFolder("restore-home");
+    roaming_ = home_ + "\\AppData\\Roaming";
+    profile_ = roaming_ + "\\Thunderbird";
+    ASSERT_TRUE(MakeFolders(profile_));
+    ASSERT_TRUE(MakeFolders(work_ + "\\backups"));
+    ASSERT_TRUE(MakeSampleProfile(profile_, profile_size_));
+    for (const char* name : {"7z.exe", "7z.dll"}) {
+      std::string bytes;
+      ASSERT_TRUE(ReadBytes(BuildPath(std::string(QV_PAYLOAD_DIR) + "/" + name),
+                            &bytes));
+      ASSERT_TRUE(WriteBytes(work_ + "\\" + name, bytes));
+    }
+    ASSERT_TRUE(
+        WriteBytes(work_ + "\\quillvault.prefs",
+                   "\xEF\xBB\xBF\r\nCompression = 1\r\nReopenTB = 0\r\n"));
+    ASSERT_TRUE(SetCurrentDirectoryW(W(work_).c_str()));
+    SetEnvironmentVariableW(L"USERPROFILE", W(home_).c_str());
+    SetEnvironmentVariableW(L"COMPUTERNAME", L"QV-PC");
+    SetEnvironmentVariableW(L"USERNAME", L"tester");
+
+    app_.strings.BuildDefaults();
+    app_.backup_folder_path = work_ + "\\backups\\";
+    app_.profile_folder_path = profile_;
+    // The archiver's end is what the backup waits for; a drain ends with no
+    // event.
+    gui_.on_wait = [this](uint32_t, Program* program) {
+      if (program == nullptr) return;
+      program->WaitForExit();
+      Event ended;
+      ended.kind = EventKind::kProgramEnded;
+      gui_.events.push_back(ended);
+    };
+    gui_.on_dry = [this] { gui_.events.push_back(Event{}); };
+  }
+  void TearDown() override {
+    SetCurrentDirectoryW(W(home_ + "\\..").c_str());
+    RemoveTree(work_);
+    RemoveTree(home_);
+  }
+
+  std::string Archive() const {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    char date[16];
+    std::snprintf(date, sizeof date, "%04u%02u%02u", t.wYear, t.wMonth, t.wDay);
+    return work_ + "\\backups\\Quillvault_QV-PC_tester_" + date + ".7z";
+  }
+  std::string LastLogLine() const {
+    std::string log;
+    ReadBytes(work_ + "\\Backup.log", &log);
+    if (log.size() < 2) return "";
+    const size_t start = log.rfind("\r\n", log.size() - 3);
+    return log.substr(start == std::string::npos ? 0 : start + 2);
+  }
+  std::string LastBox() const {
+    if (dialogs_.boxes.empty()) return "";
+    return dialogs_.boxes.back().title + ": " + dialogs_.boxes.back().text;
+  }
+  void Backup() {
+    RunBackup(app_, gui_);
+    ASSERT_EQ(LastLogLine().rfind("Database backup successfully saved", 0), 0u)
+        << LastLogLine();
+  }
+  void Restore(const std::string& archive) {
+    gui_.file_answers = {archive};
+    RunRestore(app_, gui_);
+  }
+
+  SampleProfileSize profile_size_{256u << 10, 1u << 20};
+  std::string work_, home_, roaming_, profile_;
+  Win32Environment env_;
+  Win32Clock clock_;
+  Win32Text text_;
+  Win32FileSystem fs_;
+  Win32Launcher launcher_;
+  Win32ProcessList processes_;
+  Win32WindowList windows_;
+  FakeDialogs dialogs_;
+  Win32System system_;
+  Platform platform_{env_,       clock_,   text_,    fs_,    launcher_,
+                     processes_, windows_, dialogs_, system_};
+  AppState app_{platform_};
+  FakeGui gui_;
+};
+
+}  // namespace qv::e2e
