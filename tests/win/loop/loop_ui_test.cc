@@ -202,6 +202,40 @@ TEST_F(LoopUiTest, CheckBoxesAreStoredAtOnceAndStayOnTopFollows) {
   EXPECT_TRUE(app_->WindowVisible());
 }
 
+// A Settings file that cannot be written (another program holds it without
+// sharing): the first change says so in a box, the next says nothing more,
+// and the file stays as it was.
+TEST_F(LoopUiTest, ChangeThatCannotBeSavedIsReportedOnce) {
+  Launch();
+  const std::string prefs = work_ + "\\quillvault.prefs";
+  std::string before;
+  ASSERT_TRUE(e2e::ReadBytes(prefs, &before));
+  HANDLE held = CreateFileW(e2e::W(prefs).c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  app_->ShowTab(3);
+  Click(Control::CheckClose);
+  std::vector<e2e::SeenBox> boxes;
+  ASSERT_TRUE(WaitFor([&] {
+    boxes = app_->AnswerBoxes();
+    return !boxes.empty();
+  }));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Error");
+  EXPECT_EQ(boxes[0].text, "The change could not be saved in \"" + prefs +
+                               "\" and is lost when the program ends. Please "
+                               "check that the file can be written.");
+  ASSERT_TRUE(WaitFor([&] { return app_->AnswerBoxes().empty(); }));
+  Click(Control::CheckClose);
+  Sleep(1500);
+  EXPECT_TRUE(app_->AnswerBoxes().empty());
+  EXPECT_FALSE(app_->View(Id(Control::CheckClose)).checked);
+  CloseHandle(held);
+  std::string after;
+  ASSERT_TRUE(e2e::ReadBytes(prefs, &after));
+  EXPECT_EQ(after, before);
+}
+
 TEST_F(LoopUiTest, TrackBarMovedWithTheKeyboardStoresEachPosition) {
   Launch();
   app_->ShowTab(1);

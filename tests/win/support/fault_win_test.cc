@@ -288,34 +288,26 @@ class ProgramFaults : public ::testing::Test {
   std::vector<std::string> texts_;
 };
 
-TEST_F(ProgramFaults, SettingsFileThatCannotBeReadOrWritten) {
+// The run cannot read its Backup folder, says why in the log, ends with the
+// code of a path not found, and leaves the file or folder as it was.
+TEST_F(ProgramFaults, SettingsFileThatCannotBeRead) {
   const std::string prefs = work_ + "\\quillvault.prefs";
   struct Case {
     const char* name;
     std::function<HANDLE()> fault;  // a handle to close after the run
-    DWORD exit_code;
-    const char* log_line;  // the first new line
   } cases[] = {
-      {"read-only",
-       [&] {
-         SetFileAttributesW(W(prefs).c_str(), FILE_ATTRIBUTE_READONLY);
-         return INVALID_HANDLE_VALUE;
-       },
-       0, "Database backup successfully saved"},
       {"held by another program without sharing",
        [&] {
          return CreateFileW(W(prefs).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
-       },
-       3, "The settings file \""},
+       }},
       {"a folder",
        [&] {
          DeleteFileW(W(prefs).c_str());
          MakeFolders(prefs);
          return INVALID_HANDLE_VALUE;
-       },
-       3, "The settings file \""},
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -325,22 +317,28 @@ TEST_F(ProgramFaults, SettingsFileThatCannotBeReadOrWritten) {
     const RunResult r = Start("/b", work_);
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.exit_code, 3u);
     const std::string log = Read(work_ + "\\Backup.log");
-    EXPECT_EQ(log.rfind(log_ + c.log_line, 0), 0u) << log;
+    EXPECT_EQ(log.rfind(log_ + "The settings file \"" + prefs +
+                            "\" could not be read. ",
+                        0),
+              0u)
+        << log;
+    EXPECT_NE(log.find("No backup path defined. "), std::string::npos) << log;
+    ASSERT_FALSE(r.boxes.empty());
+    EXPECT_EQ(r.boxes.back().text, "Thunderbird path not found!!!");
     if (IsFolder(prefs)) {
       EXPECT_TRUE(ListFolder(prefs).empty());
       RemoveTree(prefs);
     } else {
       EXPECT_EQ(Read(prefs), settings_);
-      SetFileAttributesW(W(prefs).c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
-    if (c.exit_code == 3) {
-      ASSERT_FALSE(r.boxes.empty());
-      EXPECT_EQ(r.boxes.back().text, "Thunderbird path not found!!!");
     }
   }
 }
+
+// (A read-only Settings file is left to the native tests: Wine keeps the
+// attribute as Unix permissions, which the root user of a test machine
+// passes.)
 
 // Held by this program while it is current, so another program cannot
 // delete it then; once deleted, the next change makes a new file with it.
