@@ -58,6 +58,15 @@ TEST_F(WriteLogTest, KeepsWhatTheFileHeldAndSharesIt) {
   EXPECT_EQ(Log(), "old line\r\nRestore Successful. 03/07/2025 14:05:09\r\n");
 }
 
+// A full medium may cut the new line short; the lines before it stay.
+TEST_F(WriteLogTest, FullMediumKeepsTheEarlierLines) {
+  const std::string earlier = "old line 01/02/2025 10:00:00\r\n";
+  fake_.fs.AddFile("C:\\app\\Backup.log", earlier);
+  fake_.fs.space_left = 10;
+  Write("Backup failed, 7-Zip ended with exit code 2.");
+  EXPECT_EQ(Log(), earlier + "Backup fai");
+}
+
 TEST_F(WriteLogTest, DropsTheLineSilentlyWhenTheFileCannotBeOpened) {
   fake_.fs.unwritable_folders.insert("C:\\app\\");
   Write("lost");
