@@ -11,6 +11,8 @@ ctest --preset linux
 sh scripts/fuzz.sh 60
 
 cmake --preset windows
+# clang-tidy and cppcheck over both compile databases; any finding fails.
+sh scripts/static-analysis.sh
 cmake --build --preset windows
 ctest --preset windows
 

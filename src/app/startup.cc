@@ -42,7 +42,7 @@ int RunInteractive(AppState& app, ParameterCursor& cursor,
 }  // namespace
 
 std::string UnattendedWorkFolder(Environment& env, FileSystem& fs) {
-  const std::string program = env.ProgramFolder();
+  std::string program = env.ProgramFolder();
   if (program.empty() || fs.Stat(kSettingsFile) == PathKind::kFile) return "";
   if (fs.Stat(program + kSettingsFile) != PathKind::kFile) return "";
   return program;

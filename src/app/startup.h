@@ -10,7 +10,7 @@ namespace qv {
 
 inline constexpr char kTaskbarCreatedMessage[] = "TaskbarCreated";
 inline constexpr char kInstanceMutex[] = "Quillvault";
-inline constexpr char kProfileSuffix[] = "\\AppData\\Roaming\\Thunderbird";
+inline constexpr char kProfileSuffix[] = R"(\AppData\Roaming\Thunderbird)";
 /// How long a message box of an unattended run waits for an answer before it
 /// closes by itself as if OK had been pressed. The Task Scheduler starts no
 /// new run while one is still going, so a box nobody answers would stop every

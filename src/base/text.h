@@ -10,7 +10,7 @@ namespace qv {
 /// Code points of a UTF-8 text; each invalid byte becomes U+FFFD.
 std::u32string DecodeUtf8(std::string_view utf8);
 std::string EncodeUtf8(std::u32string_view text);
-void AppendUtf8(char32_t code_point, std::string* out);
+void AppendUtf8(char32_t cp, std::string* out);
 
 /// Space and tab, the blanks of command lines and preference files.
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }

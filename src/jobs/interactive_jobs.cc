@@ -147,7 +147,7 @@ std::string AskForArchive(AppState& app, Gui& gui) {
     ShowCancelled(app);
     return "";
   }
-  const std::string archive =
+  std::string archive =
       gui.OpenFileDialog(Text(app, "RestoreMsgs", "RestoreBkup"),
                          app.backup_folder_path, "7-Zip (*.7z)", "*.7z");
   if (archive.empty()) return "";
@@ -172,7 +172,7 @@ void RunRestore(AppState& app, Gui& gui) {
   const std::string archive = AskForArchive(app, gui);
   if (archive.empty()) return;
   const std::string destination =
-      p.env.GetVar("USERPROFILE") + "\\AppData\\Roaming\\";
+      p.env.GetVar("USERPROFILE") + R"(\AppData\Roaming\)";
   gui.SetStatusText(Text(app, "RestoreMsgs", "StatusText1"));
   const RestoreOutcome outcome = RestoreProfile(p, destination, archive);
   DropQueuedEvents(gui);

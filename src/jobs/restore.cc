@@ -15,7 +15,7 @@ RestoreOutcome Failed(RestoreFailure failure) {
 // A path beside the profile that nothing uses yet: base + a number.
 std::string FreePath(FileSystem& fs, const std::string& base) {
   for (int n = 1; n <= kNameTries; ++n) {
-    const std::string path = base + std::to_string(n);
+    std::string path = base + std::to_string(n);
     if (fs.Stat(path) == PathKind::kNone) return path;
   }
   return "";

@@ -65,7 +65,7 @@ PruneOutcome PruneDailyArchives(FileSystem& fs, TextServices& text,
     return a.date > b.date;
   });
   if (own.size() <= static_cast<uint64_t>(keep)) return outcome;
-  const size_t kept = static_cast<size_t>(keep);
+  const auto kept = static_cast<size_t>(keep);
   outcome.oldest_kept = own[kept - 1].name;
   for (size_t i = kept; i < own.size(); ++i) {
     if (fs.Remove(folder + own[i].name)) {

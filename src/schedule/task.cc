@@ -92,7 +92,7 @@ std::string TaskRunValue(const std::string& directory) {
   if (directory.find(' ') == std::string::npos) {
     return "\"" + program + " " + kUnattendedSwitch + "\"";
   }
-  return "\"\\\"" + program + "\\\" " + kUnattendedSwitch + "\"";
+  return R"("\")" + program + R"(\" )" + kUnattendedSwitch + "\"";
 }
 
 std::string CreateTaskArguments(const Schedule& s, const std::string& task_name,

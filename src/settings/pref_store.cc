@@ -159,11 +159,11 @@ void PrefStore::ParseLine(std::string_view line, std::vector<Entry>* entries) {
   // An empty or all-blank line carries nothing.
   if (first == std::string_view::npos) return;
   line.remove_prefix(first);
-  if (line.front() == ';') {
+  if (line.starts_with(';')) {
     line.remove_prefix(1);
-    if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    if (line.starts_with(' ')) line.remove_prefix(1);
     entries->push_back({Kind::kComment, std::string(line), ""});
-  } else if (line.front() == '[') {
+  } else if (line.starts_with('[')) {
     line.remove_prefix(1);
     entries->push_back(
         {Kind::kGroup, std::string(line.substr(0, line.find(']'))), ""});

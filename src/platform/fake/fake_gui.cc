@@ -209,7 +209,7 @@ class FakeShellLink : public ShellLink {
   }
 
  private:
-  void Call(std::string entry) {
+  void Call(const std::string& entry) {
     owner_.calls.push_back(entry);
     Note(owner_.trace, "link " + entry);
   }
@@ -219,7 +219,7 @@ class FakeShellLink : public ShellLink {
 }  // namespace
 
 std::unique_ptr<ShellLink> FakeShellLinks::Create() {
-  calls.push_back(create_fails ? "Create failed" : "Create");
+  calls.emplace_back(create_fails ? "Create failed" : "Create");
   Note(trace, calls.back());
   if (create_fails) return nullptr;
   return std::make_unique<FakeShellLink>(*this);

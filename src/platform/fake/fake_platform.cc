@@ -1,6 +1,7 @@
 #include "platform/fake/fake_platform.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/text.h"
 
@@ -73,10 +74,10 @@ std::string FakeText::Utf8ToAnsi(std::string_view utf8) {
 std::string FakeText::ToUpper(std::string_view utf8) {
   std::u32string text = DecodeUtf8(utf8);
   for (char32_t& cp : text) {
-    if ((cp >= 'a' && cp <= 'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)) {
-      cp -= 0x20;  // ASCII and Latin-1
-    } else if (cp >= 0x430 && cp <= 0x44F) {
-      cp -= 0x20;  // basic Cyrillic
+    // ASCII, Latin-1 and basic Cyrillic.
+    if ((cp >= 'a' && cp <= 'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) ||
+        (cp >= 0x430 && cp <= 0x44F)) {
+      cp -= 0x20;
     } else if (cp >= 0x450 && cp <= 0x45F) {
       cp -= 0x50;
     }
@@ -339,7 +340,7 @@ std::vector<std::string> FakeFileSystem::KeysUnder(
 bool FakeFileSystem::MakeFolder(const std::string& path) {
   const std::string key = Key(path);
   Note(trace, "mkdir " + path);
-  if (nodes_.count(key) || !CanCreateIn(key)) return false;
+  if (nodes_.contains(key) || !CanCreateIn(key)) return false;
   AddFolder(path);
   return true;
 }
@@ -347,7 +348,7 @@ bool FakeFileSystem::MakeFolder(const std::string& path) {
 bool FakeFileSystem::Rename(const std::string& from, const std::string& to) {
   renames.push_back(from + " -> " + to);
   Note(trace, "rename " + from + " -> " + to);
-  if (refused_renames.count(static_cast<int>(renames.size()))) return false;
+  if (refused_renames.contains(static_cast<int>(renames.size()))) return false;
   const std::string from_key = Key(from);
   const std::vector<std::string> moving = KeysUnder(from_key);
   if (moving.empty() || !KeysUnder(Key(to)).empty()) return false;
@@ -369,14 +370,15 @@ bool FakeFileSystem::RemoveTree(const std::string& path) {
   bool all = true;
   std::vector<std::string> keys = KeysUnder(Key(path));
   // Deepest first, so a folder goes only after what it holds.
-  for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
-    const bool held = !nodes_[*k].handles.empty();
-    const bool holds_more = KeysUnder(*k).size() > 1;
+  std::reverse(keys.begin(), keys.end());
+  for (const std::string& k : keys) {
+    const bool held = !nodes_[k].handles.empty();
+    const bool holds_more = KeysUnder(k).size() > 1;
     if (held || holds_more) {
       all = false;
       continue;
     }
-    nodes_.erase(*k);
+    nodes_.erase(k);
   }
   return all;
 }
@@ -423,7 +425,7 @@ namespace {
 
 class FakeProgram : public Program {
  public:
-  explicit FakeProgram(const FakeProgramScript& script) : script_(script) {}
+  explicit FakeProgram(FakeProgramScript script) : script_(std::move(script)) {}
   bool StillRunning() override {
     if (script_.running_polls > 0) {
       --script_.running_polls;
@@ -470,7 +472,7 @@ StartResult FakeLauncher::StartProgram(const std::string& file,
     result.exit_code = script.exit_code;
   }
   if (options.keep_handle)
-    result.program = std::make_unique<FakeProgram>(script);
+    result.program = std::make_unique<FakeProgram>(std::move(script));
   return result;
 }
 
@@ -517,7 +519,7 @@ uint32_t FakeSystem::RegisterMessage(const std::string& name) {
 uint32_t FakeSystem::CreateOwnedMutex(const std::string& name) {
   mutexes_created.push_back(name);
   Note(trace, "mutex " + name);
-  if (existing_mutexes.count(name)) return 183;  // ERROR_ALREADY_EXISTS
+  if (existing_mutexes.contains(name)) return 183;  // ERROR_ALREADY_EXISTS
   existing_mutexes.insert(name);
   return 0;
 }

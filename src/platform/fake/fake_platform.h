@@ -117,7 +117,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, Node> nodes_;  // by Key()
  private:
   friend class FakeFile;
-  bool CanCreateIn(const std::string& path) const;
+  bool CanCreateIn(const std::string& key) const;
   /// Keys of the node at `key` and of every node below it.
   std::vector<std::string> KeysUnder(const std::string& key) const;
 };
@@ -155,7 +155,7 @@ class FakeLauncher : public Launcher {
 
 class FakeProcessList : public ProcessList {
  public:
-  bool Snapshot(std::vector<std::string>* executables) override;
+  bool Snapshot(std::vector<std::string>* out) override;
   bool available = true;
   std::vector<std::string> executables;
   int snapshots = 0;

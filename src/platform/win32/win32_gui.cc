@@ -159,7 +159,8 @@ Win32Gui::Win32Gui(HINSTANCE instance, Win32Dialogs* dialogs)
 }
 
 Win32Gui::~Win32Gui() {
-  if (tray_present_) RemoveTrayIcon();
+  // Named in full: a destructor calls its own class's version anyway.
+  if (tray_present_) Win32Gui::RemoveTrayIcon();
   if (dialogs_ != nullptr) dialogs_->SetOwner(nullptr);
   if (tooltip_ != nullptr) DestroyWindow(tooltip_);
   if (main_ != nullptr) DestroyWindow(main_);

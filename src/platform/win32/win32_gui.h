@@ -96,7 +96,7 @@ class Win32Gui : public Gui {
   void Place(const Item& item);
   int FittedWidth(const Item& item, int width) const;
   void PlacePages();
-  void FitComboHeight(HWND combo, int height);
+  static void FitComboHeight(HWND combo, int height);
   void SelectTab(int index);
   void FocusFirstOnPage();
   bool Translate(MSG& msg);

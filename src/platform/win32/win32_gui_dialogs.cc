@@ -148,7 +148,7 @@ HBITMAP MakeBitmap(const std::vector<uint32_t>& pixels, int size) {
 }  // namespace
 
 HBITMAP MenuBitmapFromIcon(HINSTANCE instance, int id, int size) {
-  HICON icon = static_cast<HICON>(
+  auto* icon = static_cast<HICON>(
       LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
   if (icon == nullptr) return nullptr;
   ICONINFO parts{};

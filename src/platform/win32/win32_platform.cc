@@ -150,7 +150,7 @@ class Win32File : public File {
  private:
   bool WriteAll(std::string_view bytes) {
     while (!bytes.empty()) {
-      const DWORD chunk = static_cast<DWORD>(
+      const auto chunk = static_cast<DWORD>(
           bytes.size() > (1u << 30) ? (1u << 30) : bytes.size());
       DWORD done = 0;
       if (!WriteFile(handle_.get(), bytes.data(), chunk, &done, nullptr) ||
@@ -464,6 +464,7 @@ uint32_t Win32System::CreateOwnedMutex(const std::string& name) {
   HANDLE mutex = CreateMutexW(nullptr, TRUE, Widen(name).c_str());
   const DWORD error = GetLastError();
   if (mutex == nullptr) return error != 0 ? error : ERROR_INVALID_HANDLE;
+  // cppcheck-suppress resourceLeak ; kept open on purpose, see above
   return error;
 }
 
