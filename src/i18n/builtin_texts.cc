@@ -115,6 +115,10 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"ProfileInUse", "The file \"%1\" is in use by another program."},
     {"NotReplaced", "The folder \"%1\" could not be replaced."},
     {"NotChanged", "Your Thunderbird data has not been changed."},
+    // Said alone: %1 is where the data was left, %2 its own place.
+    {"LeftAside",
+     "Your Thunderbird data could not be put back and is now in \"%1\". "
+     "Rename that folder to \"%2\" before you start Thunderbird."},
 
     {"_GROUP_", "LogMessages"},
     {"LogNoPath", "No backup path defined."},
@@ -135,6 +139,7 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"LogPruneFailed", "Could not remove the old backup \"%1\"."},
     // %1 is the reason of the failed restore.
     {"LogRestoreFailed", "Restore failed, Thunderbird data not changed: %1"},
+    {"LogRestoreLeftAside", "Restore failed: %1"},
     {"LogSettingsUnread", "The settings file \"%1\" could not be read."},
 
     {"_END_", ""},

@@ -36,6 +36,8 @@ constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
     {"LogMessages", "LogRestoreFailed"},
     {"Messages", "SettingsNotSaved"},
     {"LogMessages", "LogSettingsUnread"},
+    {"RestoreMsgs", "LeftAside"},
+    {"LogMessages", "LogRestoreLeftAside"},
 };
 
 TEST(BuiltInTexts, HoldNineGroupsAndTheOriginalKeysPlusTheAddedOnes) {

@@ -185,10 +185,17 @@ void RunRestore(AppState& app, Gui& gui) {
   }
   const std::string reason =
       RestoreFailureReason(app.strings, destination, archive, outcome);
+  // Only a profile left under another name is not as it was; its reason
+  // says where it is.
+  const bool unchanged = outcome.failure != RestoreFailure::kLeftAside;
   WriteLog(p, kLogName,
-           Fill(Text(app, "LogMessages", "LogRestoreFailed"), reason, ""));
+           Fill(Text(app, "LogMessages",
+                     unchanged ? "LogRestoreFailed" : "LogRestoreLeftAside"),
+                reason, ""));
   Box(app, "Messages", "Error",
-      reason + " " + Text(app, "RestoreMsgs", "NotChanged"), BoxIcon::kError);
+      unchanged ? reason + " " + Text(app, "RestoreMsgs", "NotChanged")
+                : reason,
+      BoxIcon::kError);
 }
 
 }  // namespace qv

@@ -529,6 +529,24 @@ TEST_F(RestoreJobTest, MissingProfileFolderIsSimplyRestored) {
   EXPECT_EQ(InRoaming(), std::set<std::string>{"THUNDERBIRD"});
 }
 
+// The platform refuses both the swap and the renaming back: the old profile
+// is kept whole under its other name, and the box and the log say where,
+// never that nothing changed.
+TEST(RestoreJob, ProfileThatCannotBePutBackIsKeptAndNamed) {
+  RestoreWorld t;
+  t.fake_.fs.refused_renames = {2, 3};
+  RunRestore(t.app_, t.gui_);
+  const std::string aside = std::string(kProfile) + ".replaced-1";
+  EXPECT_EQ(t.Tree(aside), t.before_);
+  EXPECT_EQ(t.InRoaming(), std::set<std::string>{"THUNDERBIRD.REPLACED-1"});
+  const std::string reason =
+      "Your Thunderbird data could not be put back and is now in \"" + aside +
+      "\". Rename that folder to \"" + kProfile +
+      "\" before you start Thunderbird.";
+  EXPECT_EQ(t.Boxes().back(), "Error: " + reason);
+  EXPECT_EQ(t.Log(), "Restore failed: " + reason + kStamp);
+}
+
 TEST(RestoreJob, EachFailureLeavesTheProfileAsItWas) {
   const std::string archive = "\"D:\\Backups\\x.7z\"";
   const std::string profile = std::string("\"") + kProfile + "\"";

@@ -55,8 +55,12 @@ RestoreOutcome Swap(FileSystem& fs, const std::string& profile,
     }
   }
   if (!fs.Rename(extracted, profile)) {
-    if (had_profile) fs.Rename(aside, profile);
-    return Failed(RestoreFailure::kNotReplaced);
+    if (!had_profile || fs.Rename(aside, profile)) {
+      return Failed(RestoreFailure::kNotReplaced);
+    }
+    RestoreOutcome left = Failed(RestoreFailure::kLeftAside);
+    left.aside = aside;
+    return left;
   }
   if (had_profile) fs.RemoveTree(aside);
   return {};
@@ -115,6 +119,8 @@ std::string RestoreFailureReason(StringTable& strings,
       return text("ProfileInUse", outcome.held_file);
     case RestoreFailure::kNotReplaced:
       return text("NotReplaced", destination + kProfileFolderName);
+    case RestoreFailure::kLeftAside:
+      return text("LeftAside", outcome.aside, destination + kProfileFolderName);
   }
   return "";
 }

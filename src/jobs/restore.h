@@ -22,12 +22,16 @@ enum class RestoreFailure {
   kNoProfileInArchive,  // no folder Thunderbird at the top of the archive
   kProfileInUse,        // a file of the profile is held by another program
   kNotReplaced,         // a folder could not be made or renamed
+  /// The new profile could not take the old one's place, and the old one
+  /// could not be renamed back: it is kept under `aside`.
+  kLeftAside,
 };
 
 struct RestoreOutcome {
   RestoreFailure failure = RestoreFailure::kNone;
   ArchiverOutcome archiver;  // how 7-Zip ended
   std::string held_file;     // with kProfileInUse
+  std::string aside;         // with kLeftAside
   bool succeeded() const { return failure == RestoreFailure::kNone; }
 };
 
@@ -38,7 +42,8 @@ std::string RestoreParameters(const std::string& staging,
 
 /// Replaces `destination` + "Thunderbird" by the folder Thunderbird of
 /// `archive`. `destination` ends with a separator. On failure the profile
-/// is as it was and no staging folder is left.
+/// is as it was and no staging folder is left, except with kLeftAside, when
+/// the platform refused both the swap and the renaming back.
 RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
                               const std::string& archive);
 

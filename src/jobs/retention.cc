@@ -81,13 +81,12 @@ std::vector<std::string> PruneLogLines(StringTable& strings,
                                        const PruneOutcome& outcome) {
   std::vector<std::string> lines;
   if (outcome.removed > 0) {
-    lines.push_back(Fill(
-        strings.GetText("LogMessages", "LogPruned"),
-        std::to_string(outcome.removed), outcome.oldest_kept));
+    lines.push_back(Fill(strings.GetText("LogMessages", "LogPruned"),
+                         std::to_string(outcome.removed), outcome.oldest_kept));
   }
   for (const std::string& name : outcome.failed) {
-    lines.push_back(Fill(
-        strings.GetText("LogMessages", "LogPruneFailed"), name, ""));
+    lines.push_back(
+        Fill(strings.GetText("LogMessages", "LogPruneFailed"), name, ""));
   }
   return lines;
 }
@@ -96,9 +95,8 @@ void KeepNewestArchives(AppState& app, const BackupInputs& in) {
   const int64_t keep = ReadSettingNumber(app.prefs, kKeyKeepBackups, 0);
   if (keep < 1) return;
   Platform& p = app.platform;
-  const PruneOutcome outcome =
-      PruneDailyArchives(p.fs, p.text, in.folder, in.computer, in.user,
-                         ArchiveName(in), keep);
+  const PruneOutcome outcome = PruneDailyArchives(
+      p.fs, p.text, in.folder, in.computer, in.user, ArchiveName(in), keep);
   for (const std::string& line : PruneLogLines(app.strings, outcome)) {
     WriteLog(p, kLogName, line);
   }

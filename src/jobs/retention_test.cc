@@ -58,12 +58,12 @@ TEST_F(RetentionTest, ZeroOrFewerArchivesThanKeptRemoveNothing) {
 // them may go.
 TEST_F(RetentionTest, NeverTouchesNearMisses) {
   const std::vector<std::string> foreign = {
-      "Quillvault_PC1_bob_20250301.7z",     // another user
-      "Quillvault_PC2_ann_20250301.7z",     // another computer
-      "Quillvault_PC1_ann_2025030.7z",      // seven digits
-      "Quillvault_PC1_ann_202503011.7z",    // nine digits
-      "Quillvault_PC1_ann_2025030a.7z",     // not a digit
-      "Quillvault_PC1_ann_20250301.7z.tmp", // an unfinished archive
+      "Quillvault_PC1_bob_20250301.7z",      // another user
+      "Quillvault_PC2_ann_20250301.7z",      // another computer
+      "Quillvault_PC1_ann_2025030.7z",       // seven digits
+      "Quillvault_PC1_ann_202503011.7z",     // nine digits
+      "Quillvault_PC1_ann_2025030a.7z",      // not a digit
+      "Quillvault_PC1_ann_20250301.7z.tmp",  // an unfinished archive
       "Quillvault_PC1_ann_20250301.zip",
       "Quillvault_PC1_ann_20250301.7z.bak",
       "xQuillvault_PC1_ann_20250301.7z",
@@ -87,13 +87,13 @@ TEST_F(RetentionTest, LetterCaseOfThePrefixIsIgnoredAsWindowsDoes) {
   AddArchives(18, 2);
   const PruneOutcome out = Prune(2);
   EXPECT_EQ(out.removed, 1);
-  EXPECT_FALSE(fs().HasFile(std::string(kFolder) +
-                            "QUILLVAULT_pc1_ANN_20250301.7Z"));
+  EXPECT_FALSE(
+      fs().HasFile(std::string(kFolder) + "QUILLVAULT_pc1_ANN_20250301.7Z"));
 }
 
 TEST_F(RetentionTest, TodaysArchiveIsKeptEvenWhenLaterOnesExist) {
-  AddArchives(10, 3);                                  // 10, 11, 12
-  fs().AddFile(kFolder + Own("20260101"), "future");   // clock was wrong
+  AddArchives(10, 3);                                 // 10, 11, 12
+  fs().AddFile(kFolder + Own("20260101"), "future");  // clock was wrong
   const PruneOutcome out = Prune(2, Own("20250311"));
   EXPECT_TRUE(fs().HasFile(kFolder + Own("20250311")));
   EXPECT_TRUE(fs().HasFile(kFolder + Own("20260101")));
