@@ -43,6 +43,7 @@ failed=""
 
 # One clang-tidy per file, two at a time; a file's findings print together.
 tidy() {
+  # shellcheck disable=SC2016 # expanded by the inner shell
   xargs -n 1 -P "$jobs" sh -c '
     out=$(clang-tidy --quiet "$@" 2>&1) && exit 0
     printf "%s\n" "$out" | grep -v " generated\.$"
@@ -55,23 +56,24 @@ printf '%s\n' "$native" | tidy -p build/linux || failed="$failed clang-tidy"
 printf '%s\n' "$win32" | tidy -p build/windows $win_args ||
   failed="$failed clang-tidy(win32)"
 
+# cppcheck_run DATABASE FILES [OPTION...]: cppcheck over FILES, with the
+# flags the database gives them.
 # missingIncludeSystem: cppcheck reads its own descriptions of the standard
 # library and the Windows API (--library) instead of the system headers.
 cppcheck_run() {
   db=$1
-  shift
   filters=""
-  for f in $files; do filters="$filters --file-filter=$f"; done
+  for f in $2; do filters="$filters --file-filter=$f"; done
+  shift 2
   # shellcheck disable=SC2086 # one word per file
   cppcheck --project="$db" $filters "$@" --std=c++20 -j "$jobs" --quiet \
     --enable=warning,performance,portability,missingInclude --inline-suppr \
     --suppress=missingIncludeSystem --error-exitcode=1
 }
 echo "cppcheck"
-files=$native
-cppcheck_run build/linux/compile_commands.json || failed="$failed cppcheck"
-files=$win32
-cppcheck_run build/windows/compile_commands.json --library=windows \
+cppcheck_run build/linux/compile_commands.json "$native" ||
+  failed="$failed cppcheck"
+cppcheck_run build/windows/compile_commands.json "$win32" --library=windows \
   --platform=win64 || failed="$failed cppcheck(win32)"
 
 echo "static analysis took $(($(date +%s) - start)) s"
