@@ -140,6 +140,8 @@ constexpr TextDefault kBuiltInTexts[] = {
     // %1 is the reason of the failed restore.
     {"LogRestoreFailed", "Restore failed, Thunderbird data not changed: %1"},
     {"LogRestoreLeftAside", "Restore failed: %1"},
+    {"LogSetAside",
+     "An unfinished backup of an earlier run was kept as \"%1\"."},
     {"LogSettingsUnread", "The settings file \"%1\" could not be read."},
 
     {"_END_", ""},

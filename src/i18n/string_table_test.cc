@@ -38,6 +38,7 @@ constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
     {"LogMessages", "LogSettingsUnread"},
     {"RestoreMsgs", "LeftAside"},
     {"LogMessages", "LogRestoreLeftAside"},
+    {"LogMessages", "LogSetAside"},
 };
 
 TEST(BuiltInTexts, HoldNineGroupsAndTheOriginalKeysPlusTheAddedOnes) {

@@ -99,6 +99,7 @@ std::string OutcomeLogMessage(StringTable& strings, const BackupInputs& in,
 namespace {
 
 constexpr char kUpdateTempSuffix[] = ".tmp";
+constexpr int kSetAsideTries = 100;
 
 // The start header: signature (6 bytes), version (2), its CRC (4), then the
 // end header's offset after these 32 bytes (8) and its size (8), little
@@ -137,6 +138,24 @@ bool IsCompleteArchive(FileSystem& fs, const std::string& path) {
   const uint64_t length = LittleEndian64(std::string_view(head).substr(20, 8));
   const uint64_t room = size - kStartHeaderSize;
   return length != 0 && offset <= room && length <= room - offset;
+}
+
+void SetAsideCutOffArchive(Platform& p, StringTable& strings,
+                           const BackupInputs& in) {
+  const std::string archive = ArchivePath(in);
+  if (p.fs.Stat(archive) != PathKind::kFile ||
+      IsCompleteArchive(p.fs, archive)) {
+    return;
+  }
+  for (int n = 1; n <= kSetAsideTries; ++n) {
+    const std::string aside = archive + ".incomplete-" + std::to_string(n);
+    if (p.fs.Stat(aside) != PathKind::kNone) continue;
+    if (p.fs.Rename(archive, aside)) {
+      WriteLog(p, kLogName,
+               Fill(strings.GetText("LogMessages", "LogSetAside"), aside, ""));
+    }
+    return;
+  }
 }
 
 void RemoveUnfinishedArchive(FileSystem& fs, const BackupInputs& in,
@@ -182,6 +201,7 @@ int RunUnattendedBackup(AppState& app) {
   }
   in.profile = p.env.GetVar("USERPROFILE") + kProfileSuffix;
 
+  SetAsideCutOffArchive(p, app.strings, in);
   const ArchiveFilesBefore before = NoteArchiveFiles(p.fs, in);
   std::unique_ptr<Program> archiver =
       StartArchiver(p.launcher, BackupParameters(in));

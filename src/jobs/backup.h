@@ -80,6 +80,13 @@ ArchiveFilesBefore NoteArchiveFiles(FileSystem& fs, const BackupInputs& in);
 /// fills in the start header's pointer to it last.
 bool IsCompleteArchive(FileSystem& fs, const std::string& path);
 
+/// Before a run: today's archive cut off by a run that could not clean up
+/// (the program or the computer stopped half-way) cannot be updated, and
+/// would fail every backup of the day. It is renamed to the archive's name
+/// followed by ".incomplete-N", never deleted, and the log says so.
+void SetAsideCutOffArchive(Platform& p, StringTable& strings,
+                           const BackupInputs& in);
+
 /// After a failed run, removes what the archiver left half-written: a new
 /// archive that is not complete (7-Zip writes a new archive in place, and
 /// every later run of the day fails on the cut-off file) and the temporary

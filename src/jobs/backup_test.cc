@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "i18n/string_table.h"
 #include "platform/fake/fake_platform.h"
 
 namespace qv {
@@ -86,6 +87,49 @@ TEST(RemoveUnfinishedArchive, RemovesOnlyWhatTheRunLeftHalfWritten) {
     RemoveUnfinishedArchive(fs, in, before);
     EXPECT_EQ(fs.HasFile(archive), c.archive_left);
     EXPECT_EQ(fs.HasFile(temp), c.temp_left);
+  }
+}
+
+// Today's archive cut off by a run that could not clean up is kept under
+// another name, so that the day's backup can be made; nothing is deleted.
+TEST(SetAsideCutOffArchive, RenamesOnlyACutOffArchive) {
+  const BackupInputs in{"D:\\B\\", 5, "PC", "ann", "20250307", "C:\\P"};
+  const std::string archive = ArchivePath(in);
+  const std::string cut = SevenZip(0, 0, 100);
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    bool refuse_rename;
+    const char* kept_as;  // empty: the archive stays where it is
+  } cases[] = {
+      {"cut off", {{archive, cut}}, false, ".incomplete-1"},
+      {"cut off, a first one kept already",
+       {{archive, cut}, {archive + ".incomplete-1", "x"}},
+       false,
+       ".incomplete-2"},
+      {"complete", {{archive, SevenZip(0, 10, 10)}}, false, ""},
+      {"cut off, rename refused", {{archive, cut}}, true, ""},
+      {"none", {}, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    StringTable strings;
+    strings.BuildDefaults();
+    for (const auto& [path, bytes] : c.files) fake.fs.AddFile(path, bytes);
+    if (c.refuse_rename) fake.fs.refused_renames = {1};
+    SetAsideCutOffArchive(fake.platform, strings, in);
+    const std::string log = fake.fs.Content("Backup.log");
+    if (*c.kept_as == '\0') {
+      EXPECT_EQ(log, "");
+      EXPECT_EQ(fake.fs.HasFile(archive), !c.files.empty());
+      continue;
+    }
+    const std::string aside = archive + c.kept_as;
+    EXPECT_FALSE(fake.fs.HasFile(archive));
+    EXPECT_EQ(fake.fs.Content(aside), cut);
+    EXPECT_EQ(log, "An unfinished backup of an earlier run was kept as \"" +
+                       aside + "\". 03/07/2025 14:05:09\r\n");
   }
 }
 

@@ -11,6 +11,7 @@
 // After <windows.h>, which it builds on.
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -140,6 +141,33 @@ TEST_F(Faults, ArchiverEndedHalfWayThroughAnUpdateKeepsTheEarlierArchive) {
   ASSERT_TRUE(ReadBytes(Archive(), &after));
   EXPECT_TRUE(after == earlier);
   EXPECT_FALSE(Exists(temp));
+}
+
+// The program itself stopped half-way (the computer was switched off): no
+// one removed the cut-off archive, which 7-Zip cannot update. The next
+// backup keeps it under another name and makes the day's archive.
+TEST_F(Faults, ArchiveCutOffByAStoppedProgramDoesNotStopTheNextBackup) {
+  Backup();
+  std::string cut;
+  ASSERT_TRUE(ReadBytes(Archive(), &cut));
+  // What 7-Zip leaves when it is stopped: its start header not yet filled in.
+  cut = cut.substr(0, cut.size() / 2);
+  std::fill(cut.begin() + 8, cut.begin() + 32, '\0');
+  ASSERT_TRUE(WriteBytes(Archive(), cut));
+
+  Backup();
+  std::string kept;
+  ASSERT_TRUE(ReadBytes(Archive() + ".incomplete-1", &kept));
+  EXPECT_TRUE(kept == cut);
+  EXPECT_NE(Log().find("An unfinished backup of an earlier run was kept as \"" +
+                       Archive() + ".incomplete-1\"."),
+            std::string::npos)
+      << Log();
+  RunRequest test;
+  test.program = work_ + "\\7z.exe";
+  test.parameters = "t \"" + Archive() + "\"";
+  test.folder = work_;
+  EXPECT_EQ(RunProgram(test).exit_code, 0u);
 }
 
 TEST_F(Faults, ArchiverEndedHalfWayThroughARestoreLeavesTheProfile) {
