@@ -296,6 +296,21 @@ TEST_F(UnattendedBackupTest, UnreadableSettingsFileIsLogged) {
   }
 }
 
+TEST_F(UnattendedBackupTest, CutOffArchiveOfAnEarlierRunIsSetAsideFirst) {
+  const std::string cut = SevenZip(0, 0, 100);
+  fake_.fs.AddFile(archive_, cut);
+  bool aside_when_started = false;
+  fake_.launcher.scripts["7z.exe"].on_start = [&] {
+    aside_when_started = !fake_.fs.HasFile(archive_) &&
+                         fake_.fs.Content(archive_ + ".incomplete-1") == cut;
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(aside_when_started);
+  EXPECT_NE(Log().find("kept as \"" + archive_ + ".incomplete-1\"."),
+            std::string::npos)
+      << Log();
+}
+
 TEST_F(UnattendedBackupTest, EmptyBackupFolderLogsShowsBoxAndEnds) {
   Settings("", 5, 1);
   fake_.windows.titles = {"thunderbird"};

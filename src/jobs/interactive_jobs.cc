@@ -95,6 +95,7 @@ void RunBackup(AppState& app, Gui& gui) {
   const BackupInputs in = InteractiveInputs(app, level, computer);
   gui.SetStatusText(Text(app, "Messages", "StatusBackup"));
 
+  SetAsideCutOffArchive(p, app.strings, in);
   const ArchiveFilesBefore before = NoteArchiveFiles(p.fs, in);
   std::unique_ptr<Program> archiver =
       StartArchiver(p.launcher, BackupParameters(in));

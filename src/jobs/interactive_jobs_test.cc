@@ -308,6 +308,29 @@ TEST_F(BackupJobTest, FailedArchiverIsReportedNeverAsSuccess) {
   }
 }
 
+// A cut-off archive of today, left by a run that could not clean up, is
+// kept under another name before the archiver starts.
+TEST_F(BackupJobTest, CutOffArchiveOfAnEarlierRunIsSetAsideFirst) {
+  const std::string archive =
+      "D:\\Backups\\Quillvault_OFFICE-PC_user1_20250307.7z";
+  const std::string cut =
+      std::string("7z\xBC\xAF\x27\x1C", 6) + std::string(500, '\0');
+  fake_.fs.AddFile(archive, cut);
+  bool aside_when_started = false;
+  fake_.launcher.scripts["7z.exe"].on_start = [&] {
+    aside_when_started = !fake_.fs.HasFile(archive) &&
+                         fake_.fs.Content(archive + ".incomplete-1") == cut;
+  };
+  RunBackup(app_, gui_);
+  EXPECT_TRUE(aside_when_started);
+  EXPECT_EQ(
+      Log().rfind("An unfinished backup of an earlier run was kept as \"" +
+                      archive + ".incomplete-1\".",
+                  0),
+      0u)
+      << Log();
+}
+
 // An archiver ended half-way (killed, exit code 1 as from the Task Manager)
 // leaves a new archive cut off; it goes, and the failure is reported.
 TEST_F(BackupJobTest, ArchiveCutOffByAFailedRunIsRemoved) {
