@@ -44,17 +44,17 @@ wineboot -i >/dev/null 2>&1
 wineserver -w
 wineserver -p
 
-mkdir -p "$run/work/backups" "$run/home/AppData/Roaming/Thunderbird"
-cp "$payload/7z.exe" "$payload/7z.dll" "$run/work/"
+mkdir -p "$run/app/backups" "$run/home/AppData/Roaming/Thunderbird"
+cp "$payload/7z.exe" "$payload/7z.dll" "$run/app/"
 printf '\357\273\277\r\nCompression = 0\r\nReopenTB = 0\r\n' \
-  >"$run/work/quillvault.prefs"
+  >"$run/app/quillvault.prefs"
 echo "Generating a profile of $mb MiB with $files small files..."
 python3 "$root/scripts/bench/gen-profile.py" \
   "$run/home/AppData/Roaming/Thunderbird" "$mb" "$files" "$seed"
 sync
 
-work_win=$(winepath -w "$run/work" 2>/dev/null)
+app_win=$(winepath -w "$run/app" 2>/dev/null)
 home_win=$(winepath -w "$run/home" 2>/dev/null)
 echo "Timing, best of $runs (load before: $(cut -d' ' -f1-3 /proc/loadavg))"
-wine "$bench" "$work_win" "$home_win" "$runs" 2>/dev/null | tr -d '\r'
+wine "$bench" "$app_win" "$home_win" "$runs" 2>/dev/null | tr -d '\r'
 echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores; $(wine --version)"
