@@ -99,7 +99,7 @@ std::string OutcomeLogMessage(StringTable& strings, const BackupInputs& in,
 namespace {
 
 constexpr char kUpdateTempSuffix[] = ".tmp";
-constexpr int kSetAsideTries = 100;
+constexpr int kNameTries = 1000;
 
 // The start header: signature (6 bytes), version (2), its CRC (4), then the
 // end header's offset after these 32 bytes (8) and its size (8), little
@@ -140,6 +140,14 @@ bool IsCompleteArchive(FileSystem& fs, const std::string& path) {
   return length != 0 && offset <= room && length <= room - offset;
 }
 
+std::string FreePath(FileSystem& fs, const std::string& base) {
+  for (int n = 1; n <= kNameTries; ++n) {
+    std::string path = base + std::to_string(n);
+    if (fs.Stat(path) == PathKind::kNone) return path;
+  }
+  return "";
+}
+
 void SetAsideCutOffArchive(Platform& p, StringTable& strings,
                            const BackupInputs& in) {
   const std::string archive = ArchivePath(in);
@@ -147,14 +155,10 @@ void SetAsideCutOffArchive(Platform& p, StringTable& strings,
       IsCompleteArchive(p.fs, archive)) {
     return;
   }
-  for (int n = 1; n <= kSetAsideTries; ++n) {
-    const std::string aside = archive + ".incomplete-" + std::to_string(n);
-    if (p.fs.Stat(aside) != PathKind::kNone) continue;
-    if (p.fs.Rename(archive, aside)) {
-      WriteLog(p, kLogName,
-               Fill(strings.GetText("LogMessages", "LogSetAside"), aside, ""));
-    }
-    return;
+  const std::string aside = FreePath(p.fs, archive + ".incomplete-");
+  if (!aside.empty() && p.fs.Rename(archive, aside)) {
+    WriteLog(p, kLogName,
+             Fill(strings.GetText("LogMessages", "LogSetAside"), aside, ""));
   }
 }
 

@@ -80,6 +80,10 @@ ArchiveFilesBefore NoteArchiveFiles(FileSystem& fs, const BackupInputs& in);
 /// fills in the start header's pointer to it last.
 bool IsCompleteArchive(FileSystem& fs, const std::string& path);
 
+/// `base` followed by the first number from 1 under which nothing stands;
+/// empty when the first thousand are all taken.
+std::string FreePath(FileSystem& fs, const std::string& base);
+
 /// Before a run: today's archive cut off by a run that could not clean up
 /// (the program or the computer stopped half-way) cannot be updated, and
 /// would fail every backup of the day. It is renamed to the archive's name

@@ -4,21 +4,10 @@ namespace qv {
 
 namespace {
 
-constexpr int kNameTries = 1000;
-
 RestoreOutcome Failed(RestoreFailure failure) {
   RestoreOutcome outcome;
   outcome.failure = failure;
   return outcome;
-}
-
-// A path beside the profile that nothing uses yet: base + a number.
-std::string FreePath(FileSystem& fs, const std::string& base) {
-  for (int n = 1; n <= kNameTries; ++n) {
-    std::string path = base + std::to_string(n);
-    if (fs.Stat(path) == PathKind::kNone) return path;
-  }
-  return "";
 }
 
 // The staging folder lies in the restore destination, so that the swap is
