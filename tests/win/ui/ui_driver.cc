@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace qv::ui {
 
@@ -155,8 +156,19 @@ bool AppUnderTest::Start(const std::string& program, const std::string& folder,
   std::wstring desktop_name = W(desktop);
   if (!desktop.empty()) startup.lpDesktop = desktop_name.data();
   const std::wstring dir = W(folder);
-  return CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
-                        nullptr, dir.c_str(), &startup, &process_) != FALSE;
+  // Under Wine on a busy machine a start has failed once where the same
+  // program started well just before and after; such a failure is retried.
+  // Each one is printed, so a start that never works still shows why.
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                       nullptr, dir.c_str(), &startup, &process_) != FALSE) {
+      return true;
+    }
+    std::fprintf(stderr, "start %d of the program failed: error %lu\n",
+                 attempt, GetLastError());
+    Sleep(500);
+  }
+  return false;
 }
 
 bool AppUnderTest::WaitForWindow(DWORD timeout_ms) {
