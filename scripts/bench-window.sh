@@ -61,7 +61,7 @@ sh "$root/tests/win/wine-setup.sh" >/dev/null
 
 # The program opens its window only when the mail profile exists; a Backup
 # folder is set so that it starts as it does for a user who has one.
-profile=$("$QV_WINE" cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r\n')
+profile=$($QV_NO_ASLR "$QV_WINE" cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r\n')
 mkdir -p "$(winepath -u "$profile" 2>/dev/null)/AppData/Roaming/Thunderbird"
 mkdir -p "$WINEPREFIX/drive_c/Backups"
 app="$QV_WINE_ROOT/app"
@@ -78,7 +78,7 @@ cp "$empty_exe" "$QV_WINE_ROOT/empty/qv_empty_window.exe"
 # exactly $3. Sets pid (the Wine process: wine execs into it) and elapsed_ms.
 start_program() {
   t0=$(date +%s%N)
-  (cd "$1" && exec "$QV_WINE" "$2" </dev/null >/dev/null 2>&1) &
+  (cd "$1" && exec $QV_NO_ASLR "$QV_WINE" "$2" </dev/null >/dev/null 2>&1) &
   pid=$!
   i=0
   until xdotool search --onlyvisible --name "^$3\$" >/dev/null 2>&1; do

@@ -44,7 +44,7 @@ sh "$root/tests/win/wine-setup.sh" >/dev/null
 # The program needs the mail profile in the user folder that Wine gives every
 # program it starts; the Backup folder is one of the prefix's own folders so
 # that the pictures show a Windows path.
-profile=$("$QV_WINE" cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r\n')
+profile=$($QV_NO_ASLR "$QV_WINE" cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r\n')
 profile_unix=$(winepath -u "$profile" 2>/dev/null)
 [ -d "$profile_unix" ] || fail "no user folder in the prefix ($profile)"
 mkdir -p "$profile_unix/AppData/Roaming/Thunderbird/Profiles/x1y2z3.default"
@@ -68,7 +68,7 @@ write_settings() {
 desktop_w=1024
 desktop_h=768
 start_program() {
-  (cd "$app" && exec "$QV_WINE" explorer "/desktop=shell,${desktop_w}x$desktop_h" \
+  (cd "$app" && exec $QV_NO_ASLR "$QV_WINE" explorer "/desktop=shell,${desktop_w}x$desktop_h" \
     quillvault.exe) </dev/null >>"$QV_WINE_ROOT/program.log" 2>&1 &
 }
 

@@ -11,6 +11,17 @@ if command -v wine >/dev/null 2>&1; then
 else
   QV_WINE=/usr/lib/wine/wine64
 fi
+# Wine is started without address-space randomisation, which every process
+# it starts inherits. With randomisation a new process now and then cannot
+# map Wine's shared user data at its fixed address ("failed to map the shared
+# user data: c0000018") and its start fails with ERROR_INTERNAL_ERROR, about
+# once in a few thousand starts. Where the kernel refuses the setting, Wine
+# runs as it is. Use it as a command prefix: $QV_NO_ASLR "$QV_WINE" ...
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  QV_NO_ASLR="setarch $(uname -m) -R"
+else
+  QV_NO_ASLR=
+fi
 if [ -s "$QV_WINE_ROOT/display" ]; then
   export DISPLAY=":$(cat "$QV_WINE_ROOT/display")"
 fi

@@ -3,4 +3,4 @@
 # Used as the cross-compiling emulator, so CTest calls it with the program
 # and its arguments.
 . "$(dirname "$0")/wine-env.sh"
-exec "$QV_WINE" "$@"
+exec $QV_NO_ASLR "$QV_WINE" "$@"

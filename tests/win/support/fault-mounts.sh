@@ -25,7 +25,7 @@ if mount -t tmpfs -o size=1m qv-read-only "$mnt/read-only" 2>/dev/null; then
   mount -o remount,ro "$mnt/read-only" &&
     export QV_READ_ONLY_DIR="$mnt/read-only"
 fi
-"$QV_WINE" "$@"
+$QV_NO_ASLR "$QV_WINE" "$@"
 rc=$?
 release
 exit $rc

@@ -156,9 +156,10 @@ bool AppUnderTest::Start(const std::string& program, const std::string& folder,
   std::wstring desktop_name = W(desktop);
   if (!desktop.empty()) startup.lpDesktop = desktop_name.data();
   const std::wstring dir = W(folder);
-  // Under Wine on a busy machine a start has failed once where the same
-  // program started well just before and after; such a failure is retried.
-  // Each one is printed, so a start that never works still shows why.
+  // Under Wine with address-space randomisation a start fails now and then
+  // (see wine-env.sh, which turns it off where the kernel allows); such a
+  // failure is retried. Each one is printed, so a start that never works
+  // still shows why.
   for (int attempt = 1; attempt <= 3; ++attempt) {
     if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
                        nullptr, dir.c_str(), &startup, &process_) != FALSE) {
