@@ -141,7 +141,20 @@ class LoopUiTest : public ::testing::Test {
     app_->Sync();
   }
 
-  // The program's tray icon is clicked where Wine shows it.
+  // Waits for the program's boxes, answers them with OK and waits until
+  // they are gone. Empty when none came.
+  std::vector<e2e::SeenBox> AnswerTheBoxes() {
+    std::vector<e2e::SeenBox> boxes;
+    if (!WaitFor([&] {
+          boxes = app_->AnswerBoxes();
+          return !boxes.empty();
+        })) {
+      return {};
+    }
+    EXPECT_TRUE(WaitFor([&] { return app_->AnswerBoxes().empty(); }));
+    return boxes;
+  }
+
   // Ends what the program started (the log's viewer), by process id.
   void EndChildren() {
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -215,17 +228,12 @@ TEST_F(LoopUiTest, ChangeThatCannotBeSavedIsReportedOnce) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   app_->ShowTab(3);
   Click(Control::CheckClose);
-  std::vector<e2e::SeenBox> boxes;
-  ASSERT_TRUE(WaitFor([&] {
-    boxes = app_->AnswerBoxes();
-    return !boxes.empty();
-  }));
+  const std::vector<e2e::SeenBox> boxes = AnswerTheBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Error");
   EXPECT_EQ(boxes[0].text, "The change could not be saved in \"" + prefs +
                                "\" and is lost when the program ends. Please "
                                "check that the file can be written.");
-  ASSERT_TRUE(WaitFor([&] { return app_->AnswerBoxes().empty(); }));
   Click(Control::CheckClose);
   Sleep(1500);
   EXPECT_TRUE(app_->AnswerBoxes().empty());
@@ -325,17 +333,12 @@ TEST_F(LoopUiTest, ViewLogWithoutALogWarnsAndWithOneShowsNoBox) {
   Launch();
   app_->ShowTab(3);
   Click(Control::ButtonOpenLog);
-  std::vector<e2e::SeenBox> boxes;
-  ASSERT_TRUE(WaitFor([&] {
-    boxes = app_->AnswerBoxes();
-    return !boxes.empty();
-  }));
+  const std::vector<e2e::SeenBox> boxes = AnswerTheBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Error");
   EXPECT_EQ(boxes[0].text,
             "Cannot open backup log. File has been deleted or no backup ran "
             "yet.");
-  ASSERT_TRUE(WaitFor([&] { return app_->AnswerBoxes().empty(); }));
 
   ASSERT_TRUE(e2e::WriteBytes(work_ + "\\Backup.log", "Backup done\r\n"));
   app_->Sync();

@@ -10,13 +10,11 @@
 #include "app/app_state.h"
 #include "platform/fake/fake_gui.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/win32/win32_desktop.h"
-#include "platform/win32/win32_launcher.h"
-#include "platform/win32/win32_platform.h"
 #include "sample_profile.h"
 #include "schedule/task.h"
 #include "ui/main_window.h"
 #include "ui/window_layout.h"
+#include "win32_ports.h"
 
 namespace qv {
 namespace {
@@ -97,20 +95,12 @@ class TaskPeer {
     app_.schedule_minute = PaddedTimeText(minute);
     OnCreateTask(app_, gui_);
   }
-  bool Exists() { return TaskExists(launcher_, text_, "Quillvault"); }
+  bool Exists() {
+    return TaskExists(ports_.launcher, ports_.text, "Quillvault");
+  }
 
-  Win32Environment env_;
-  Win32Clock clock_;
-  Win32Text text_;
-  Win32FileSystem fs_;
-  Win32Launcher launcher_;
-  Win32ProcessList processes_;
-  Win32WindowList windows_;
-  FakeDialogs dialogs_;
-  Win32System system_;
-  Platform platform_{env_,       clock_,   text_,    fs_,    launcher_,
-                     processes_, windows_, dialogs_, system_};
-  AppState app_{platform_};
+  e2e::Win32Ports ports_;
+  AppState app_{ports_.platform};
   FakeGui gui_;
 
  private:
@@ -139,7 +129,7 @@ TEST_F(ScheduleWinTest, DailyTaskIsCreatedListedAndRemoved) {
   EXPECT_EQ(calls[0], "/query");
   EXPECT_EQ(calls[1], expected);
   EXPECT_EQ(calls[2], "/query");
-  EXPECT_TRUE(peer.dialogs_.boxes.empty());
+  EXPECT_TRUE(peer.ports_.dialogs.boxes.empty());
   EXPECT_TRUE(peer.gui_.at(Control::ButtonDeleteTask).visible);
   EXPECT_FALSE(peer.gui_.at(Control::OptionDaily).enabled);
   std::string log;
@@ -195,10 +185,11 @@ TEST_F(ScheduleWinTest, WhatTheToolRefusesTakesTheTaskFailPath) {
     peer.Create(c.frequency, c.more, c.hour, c.minute);
     EXPECT_EQ(peer.Exists(), c.created) << c.what;
     EXPECT_EQ(StoredTasks().size(), c.created ? 1u : 0u) << c.what;
-    EXPECT_EQ(peer.dialogs_.boxes.size(), c.created ? 0u : 1u) << c.what;
-    if (!c.created && !peer.dialogs_.boxes.empty()) {
-      EXPECT_EQ(peer.dialogs_.boxes[0].text, "Scheduled task not created.");
-      EXPECT_EQ(peer.dialogs_.boxes[0].icon, BoxIcon::kNone);
+    EXPECT_EQ(peer.ports_.dialogs.boxes.size(), c.created ? 0u : 1u) << c.what;
+    if (!c.created && !peer.ports_.dialogs.boxes.empty()) {
+      EXPECT_EQ(peer.ports_.dialogs.boxes[0].text,
+                "Scheduled task not created.");
+      EXPECT_EQ(peer.ports_.dialogs.boxes[0].icon, BoxIcon::kNone);
     }
     EXPECT_EQ(peer.gui_.at(Control::ButtonDeleteTask).visible, c.created)
         << c.what;
@@ -215,7 +206,7 @@ TEST_F(ScheduleWinTest, MonthlyWithAnOrdinalButNoWeekdayIsRefused) {
   EXPECT_EQ(ToolCalls().at(1).rfind("/create /sc monthly /d  /mo Second ", 0),
             0u);
   EXPECT_TRUE(StoredTasks().empty());
-  ASSERT_EQ(peer.dialogs_.boxes.size(), 1u);
+  ASSERT_EQ(peer.ports_.dialogs.boxes.size(), 1u);
 }
 
 TEST_F(ScheduleWinTest, ProgramFolderWithABlankIsQuotedInsideTheCommand) {
@@ -236,7 +227,7 @@ TEST_F(ScheduleWinTest, ProgramFolderWithABlankIsQuotedInsideTheCommand) {
   // first blank, and never run the backup.
   StartOptions wait;
   wait.wait = true;
-  peer.launcher_.StartProgram(
+  peer.ports_.launcher.StartProgram(
       "schtasks",
       "/create /sc daily /st 07:05 /tn Unquoted /tr \"" + folder +
           "\\Quillvault /b\" /it /v1",
@@ -267,7 +258,7 @@ TEST_P(ScheduledRunTest, BacksUpAndLogsInTheProgramFolder) {
   {
     TaskPeer peer(app);
     peer.Create(Control::OptionDaily, {}, "7", "5");
-    ASSERT_TRUE(peer.dialogs_.boxes.empty());
+    ASSERT_TRUE(peer.ports_.dialogs.boxes.empty());
   }
   const std::vector<StoredTask> tasks = StoredTasks();
   ASSERT_EQ(tasks.size(), 1u);

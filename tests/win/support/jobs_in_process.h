@@ -13,10 +13,8 @@
 #include "jobs/interactive_jobs.h"
 #include "platform/fake/fake_gui.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/win32/win32_desktop.h"
-#include "platform/win32/win32_launcher.h"
-#include "platform/win32/win32_platform.h"
 #include "sample_profile.h"
+#include "win32_ports.h"
 
 namespace qv::e2e {
 
@@ -79,8 +77,9 @@ class InProcessJobs : public ::testing::Test {
     return log.substr(start == std::string::npos ? 0 : start + 2);
   }
   std::string LastBox() const {
-    if (dialogs_.boxes.empty()) return "";
-    return dialogs_.boxes.back().title + ": " + dialogs_.boxes.back().text;
+    if (ports_.dialogs.boxes.empty()) return "";
+    return ports_.dialogs.boxes.back().title + ": " +
+           ports_.dialogs.boxes.back().text;
   }
   void Backup() {
     RunBackup(app_, gui_);
@@ -94,18 +93,8 @@ class InProcessJobs : public ::testing::Test {
 
   SampleProfileSize profile_size_{256u << 10, 1u << 20};
   std::string work_, home_, roaming_, profile_;
-  Win32Environment env_;
-  Win32Clock clock_;
-  Win32Text text_;
-  Win32FileSystem fs_;
-  Win32Launcher launcher_;
-  Win32ProcessList processes_;
-  Win32WindowList windows_;
-  FakeDialogs dialogs_;
-  Win32System system_;
-  Platform platform_{env_,       clock_,   text_,    fs_,    launcher_,
-                     processes_, windows_, dialogs_, system_};
-  AppState app_{platform_};
+  Win32Ports ports_;
+  AppState app_{ports_.platform};
   FakeGui gui_;
 };
 
