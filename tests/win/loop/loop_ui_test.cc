@@ -115,18 +115,6 @@ class LoopUiTest : public ::testing::Test {
   bool SettingBecomes(const std::string& key, const std::string& value) {
     return WaitFor([&] { return Setting(key) == value; });
   }
-  // Wine may take a press without a motion before it for no click, and a
-  // press and release at once for none either: the pointer comes from
-  // elsewhere and the button is held briefly, as a hand does. The pause keeps
-  // two clicks from being a double click.
-  static void ClickSlowly(int x, int y) {
-    Sleep(GetDoubleClickTime() + 100);
-    ASSERT_TRUE(RunUnix(std::string(kXdotool) +
-                        " mousemove --sync 1200 1000 sleep 0.1 mousemove "
-                        "--sync " +
-                        std::to_string(x) + " " + std::to_string(y) +
-                        " sleep 0.1 mousedown 1 sleep 0.1 mouseup 1"));
-  }
   // Alt+F4 to the window, which gets the keyboard first: with no window
   // manager on the display, nothing else gives it.
   static void CloseWithKeys() {
@@ -135,9 +123,7 @@ class LoopUiTest : public ::testing::Test {
                         "windowfocus --sync key alt+F4"));
   }
   void Click(Control c) {
-    RECT r{};
-    ASSERT_TRUE(GetWindowRect(app_->Find(Id(c)), &r));
-    ClickSlowly((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ASSERT_TRUE(ClickControl(app_->Find(Id(c))));
     app_->Sync();
   }
 

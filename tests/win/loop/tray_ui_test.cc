@@ -33,18 +33,6 @@ HWND VisibleMenu() {
   return menu != nullptr && IsWindowVisible(menu) ? menu : nullptr;
 }
 
-// Wine takes a press only after a motion, and two clicks close together as a
-// double click: the pointer comes from off the desktop after a pause.
-void ClickSlowly(int x, int y, int button = 1) {
-  Sleep(GetDoubleClickTime() + 100);
-  const std::string b = std::to_string(button);
-  ASSERT_TRUE(RunUnix(std::string(kXdotool) +
-                      " mousemove --sync 1200 1000 sleep 0.1 mousemove "
-                      "--sync " +
-                      std::to_string(x) + " " + std::to_string(y) +
-                      " sleep 0.1 mousedown " + b + " sleep 0.1 mouseup " + b));
-}
-
 class TrayUiTest : public ::testing::Test {
  protected:
   // One virtual desktop for the suite; this thread stays on it, so window
@@ -135,8 +123,8 @@ class TrayUiTest : public ::testing::Test {
     ClientToScreen(app_->main_window(), &inner);
     const int border = inner.x - frame.left;
     const int caption = inner.y - frame.top - border;
-    ClickSlowly(frame.right - border - caption / 2,
-                frame.top + border + caption / 2);
+    ASSERT_TRUE(ClickAt(frame.right - border - caption / 2,
+                        frame.top + border + caption / 2));
     ASSERT_TRUE(WaitFor([&] { return InTray(); }, 5000));
   }
 
@@ -145,7 +133,7 @@ class TrayUiTest : public ::testing::Test {
   HWND ClickIcon(int button) {
     RECT bar{};
     GetWindowRect(FindWindowW(L"Shell_TrayWnd", nullptr), &bar);
-    ClickSlowly(bar.right - 10, (bar.top + bar.bottom) / 2, button);
+    EXPECT_TRUE(ClickAt(bar.right - 10, (bar.top + bar.bottom) / 2, button));
     WaitFor([] { return VisibleMenu() != nullptr; }, 5000);
     return VisibleMenu();
   }
@@ -155,12 +143,12 @@ class TrayUiTest : public ::testing::Test {
   void ChooseFirstItem(HWND menu) {
     RECT r{};
     GetWindowRect(menu, &r);
-    ClickSlowly((r.left + r.right) / 2, r.top + 10);
+    ASSERT_TRUE(ClickAt((r.left + r.right) / 2, r.top + 10));
   }
   void ChooseLastItem(HWND menu) {
     RECT r{};
     GetWindowRect(menu, &r);
-    ClickSlowly((r.left + r.right) / 2, r.bottom - 10);
+    ASSERT_TRUE(ClickAt((r.left + r.right) / 2, r.bottom - 10));
   }
 
   static PROCESS_INFORMATION explorer_;

@@ -135,12 +135,10 @@ class JobsUiTest : public ::testing::Test {
     return app_->StatusText(ControlId(Control::MainStatusBar));
   }
 
-  /// A real click on a button of the window. The pointer leaves afterwards,
-  /// as a second click on the same spot is not seen otherwise.
+  /// A real click on a button of the window.
   bool Click(Control control) {
     const HWND button = app_->Find(ControlId(control));
-    if (button == nullptr || !ClickControl(button)) return false;
-    return RunUnix("Z:\\usr\\bin\\xdotool mousemove --sync 1 1");
+    return button != nullptr && ClickControl(button);
   }
   /// Waits for the next box, presses `button` and says what it showed.
   SeenBox Answer(int button) {

@@ -165,8 +165,8 @@ bool AppUnderTest::Start(const std::string& program, const std::string& folder,
                        nullptr, dir.c_str(), &startup, &process_) != FALSE) {
       return true;
     }
-    std::fprintf(stderr, "start %d of the program failed: error %lu\n",
-                 attempt, GetLastError());
+    std::fprintf(stderr, "start %d of the program failed: error %lu\n", attempt,
+                 GetLastError());
     Sleep(500);
   }
   return false;
@@ -424,9 +424,13 @@ bool RunUnix(const std::string& command_line) {
   return true;
 }
 
-bool ClickAt(int x, int y) {
-  return RunUnix(std::string(kXdotool) + " mousemove --sync " +
-                 std::to_string(x) + " " + std::to_string(y) + " click 1");
+bool ClickAt(int x, int y, int button) {
+  Sleep(GetDoubleClickTime() + 100);
+  const std::string b = std::to_string(button);
+  return RunUnix(std::string(kXdotool) +
+                 " mousemove --sync 1200 1000 sleep 0.1 mousemove --sync " +
+                 std::to_string(x) + " " + std::to_string(y) +
+                 " sleep 0.1 mousedown " + b + " sleep 0.1 mouseup " + b);
 }
 
 bool ClickControl(HWND control) {

@@ -101,8 +101,12 @@ class AppUnderTest {
 bool WaitFor(const std::function<bool()>& done, DWORD timeout_ms = 10000);
 
 /// Real input on the X display through xdotool; Wine maps window
-/// coordinates 1:1 to the display's.
-bool ClickAt(int x, int y);
+/// coordinates 1:1 to the display's. A click comes as a hand gives it: Wine
+/// may take a press without a motion before it, or a press and release at
+/// once, for no click at all, and two clicks close together for a double
+/// click. So the pointer comes from elsewhere after a pause and the button
+/// is held briefly.
+bool ClickAt(int x, int y, int button = 1);
 bool ClickControl(HWND control);
 /// xdotool key names, e.g. "Tab", "ctrl+Tab", "space".
 bool SendKeys(const std::string& keys);
