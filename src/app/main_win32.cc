@@ -1,24 +1,14 @@
 // Entry point of quillvault.exe: builds the Win32 ports and runs the start-up.
 #include <windows.h>
 
-#include "app/app_state.h"
 #include "app/startup.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_gui.h"
 #include "platform/win32/win32_launcher.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_shell_link.h"
-#include "ui/shell.h"
 
 namespace {
-
-// Only the idle benchmark's twin build bounds the loop's wait, to compare
-// with polling.
-#ifdef QV_IDLE_POLL_MS
-constexpr uint32_t kIdleWaitMs = QV_IDLE_POLL_MS;
-#else
-constexpr uint32_t kIdleWaitMs = qv::kWaitForever;
-#endif
 
 // DLLs come from the system folder only. 7z.dll lies in the working folder
 // for 7z.exe; this process must never load it or anything planted beside it.
@@ -55,7 +45,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Message boxes are owned by the main window once it exists.
     qv::Win32Gui gui(instance, &dialogs);
     qv::Win32ShellLinks links;
-    qv::WindowShell shell(gui, links, kIdleWaitMs);
+    qv::WindowShell shell(gui, links);
     qv::AppState app(platform);
     code = qv::RunStartup(app, &shell);
   }

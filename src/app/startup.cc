@@ -10,13 +10,14 @@ namespace qv {
 
 namespace {
 
-// Steps 6 to 9 and the hand-over to the window; returns the exit code.
+// Interactive mode: reads the settings and the language, keeps a second
+// instance out, checks that the Profile folder exists and hands over to the
+// window; returns the exit code.
 int RunInteractive(AppState& app, ParameterCursor& cursor,
                    InteractiveShell* shell) {
   Platform& p = app.platform;
-  app.startup = LoadSettings(app.prefs);
-  app.backup_folder_path = app.startup.bkupdir;
-  SelectStartupLanguage(p, app.prefs, app.strings, app.startup.language);
+  app.run.settings = LoadSettings(app.prefs);
+  SelectStartupLanguage(p, app.prefs, app.strings, app.run.settings.language);
 
   if (p.system.CreateOwnedMutex(kInstanceMutex) != 0) {
     p.dialogs.ShowMessage(app.strings.GetText("Messages", "Error"),
@@ -24,19 +25,19 @@ int RunInteractive(AppState& app, ParameterCursor& cursor,
                           BoxIcon::kWarning, BoxButtons::kOk);
     return EndProgram(app);
   }
-  const std::string profile = p.env.GetVar("userprofile") + kProfileSuffix;
+  const std::string profile = ProfileFolder(p.env);
   if (p.fs.Stat(profile) == PathKind::kNone) {
     p.dialogs.ShowMessage(app.strings.GetText("Messages", "Error"),
                           app.strings.GetText("Messages", "TBPathMsg"),
                           BoxIcon::kError, BoxButtons::kOk);
     return EndProgram(app);
   }
-  app.profile_folder_path = profile;
+  app.run.profile_folder = profile;
   // Further parameters are ignored: the window is built whatever follows,
   // since a window-less event loop could never end.
   cursor.Next();
-  if (shell == nullptr) return EndProgram(app);
-  return shell->Run(app);
+  if (shell != nullptr) shell->Run(app);
+  return EndProgram(app);
 }
 
 }  // namespace
@@ -50,7 +51,7 @@ std::string UnattendedWorkFolder(Environment& env, FileSystem& fs) {
 
 int RunStartup(AppState& app, InteractiveShell* shell) {
   Platform& p = app.platform;
-  app.taskbar_created_message =
+  app.run.taskbar_created_message =
       p.system.RegisterMessage(kTaskbarCreatedMessage);
   ParameterCursor cursor(SplitParameters(p.system.CommandLine()));
   const bool unattended =
@@ -64,9 +65,13 @@ int RunStartup(AppState& app, InteractiveShell* shell) {
 
   if (unattended) {
     p.dialogs.SetAutoCloseMs(kUnattendedBoxTimeoutMs);
-    return RunUnattendedBackup(app);
+    return EndProgram(app, ExitCodeOf(RunUnattendedBackup(app)));
   }
   return RunInteractive(app, cursor, shell);
+}
+
+int ExitCodeOf(const JobOutcome& outcome) {
+  return outcome.end == JobEnd::kFailed ? outcome.exit_code : 0;
 }
 
 int EndProgram(AppState& app, int exit_code) {

@@ -4,27 +4,19 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
+#include "state/job_outcome.h"
+#include "ui/shell.h"
 
 namespace qv {
 
 inline constexpr char kTaskbarCreatedMessage[] = "TaskbarCreated";
 inline constexpr char kInstanceMutex[] = "Quillvault";
-inline constexpr char kProfileSuffix[] = R"(\AppData\Roaming\Thunderbird)";
 /// How long a message box of an unattended run waits for an answer before it
 /// closes by itself as if OK had been pressed. The Task Scheduler starts no
 /// new run while one is still going, so a box nobody answers would stop every
 /// later scheduled backup.
 inline constexpr uint32_t kUnattendedBoxTimeoutMs = 5 * 60 * 1000;
-
-/// The interactive part after the checks: the window and the event loop.
-class InteractiveShell {
- public:
-  virtual ~InteractiveShell() = default;
-  /// Builds the window and runs the event loop; returns the exit code that
-  /// EndProgram gave.
-  virtual int Run(AppState& app) = 0;
-};
 
 /// Where an unattended run works: the program's folder when the current
 /// directory holds no Settings file and that folder does; empty to stay. The
@@ -36,9 +28,12 @@ std::string UnattendedWorkFolder(Environment& env, FileSystem& fs);
 /// shell, an interactive start that passes its checks ends at once.
 int RunStartup(AppState& app, InteractiveShell* shell);
 
+/// The process exit code for a job's outcome: 0 unless it failed.
+int ExitCodeOf(const JobOutcome& outcome);
+
 /// Releases what the run holds (a current Preference file is written back
-/// when it changed) and returns the exit code to end the process with: 0,
-/// except for an unattended backup that failed.
+/// when it changed) and returns the exit code to end the process with. Every
+/// way out of the program passes here.
 int EndProgram(AppState& app, int exit_code = 0);
 
 }  // namespace qv

@@ -12,10 +12,9 @@ namespace {
 
 class RecordingShell : public InteractiveShell {
  public:
-  int Run(AppState& app) override {
+  void Run(AppState& app) override {
     ++runs;
-    profile = app.profile_folder_path;
-    return EndProgram(app);
+    profile = app.run.profile_folder;
   }
   int runs = 0;
   std::string profile;

@@ -108,6 +108,31 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool HasBlank(std::string_view text) {
+  return text.find(' ') != std::string_view::npos;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string QuotedIfBlank(const std::string& text) {
+  return HasBlank(text) ? Quoted(text) : text;
+}
+
+std::string Fill(std::string_view text, const std::string& first,
+                 const std::string& second) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() &&
+        (text[i + 1] == '1' || text[i + 1] == '2')) {
+      out += text[i + 1] == '1' ? first : second;
+      ++i;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
 std::string ZeroPadded(int value, int width) {
   std::string digits = std::to_string(value);
   if (value >= 0 && digits.size() < static_cast<size_t>(width)) {

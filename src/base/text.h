@@ -20,6 +20,17 @@ std::string AsciiUpper(std::string_view text);
 /// Equality that ignores the case of the letters A-Z only.
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
+/// True when the text holds a blank (U+0020), the only character that makes
+/// a path need quotes on a command line.
+bool HasBlank(std::string_view text);
+std::string Quoted(const std::string& text);
+/// The text in double quotes when it holds a blank, else unchanged.
+std::string QuotedIfBlank(const std::string& text);
+/// Replaces every "%1" and "%2" of a text, so that translations can place
+/// a path and a number where their grammar wants them.
+std::string Fill(std::string_view text, const std::string& first,
+                 const std::string& second);
+
 /// Decimal, zero-padded to at least `width` digits.
 std::string ZeroPadded(int value, int width);
 inline std::string TwoDigits(int value) { return ZeroPadded(value, 2); }

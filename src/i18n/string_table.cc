@@ -151,6 +151,12 @@ std::string StringTable::GetText(std::string_view group, std::string_view key) {
   return std::string(kTextNotFound);
 }
 
+std::string StringTable::Format(std::string_view group, std::string_view key,
+                                const std::string& first,
+                                const std::string& second) {
+  return Fill(GetText(group, key), first, second);
+}
+
 const std::string& StringTable::GroupName(int group) const {
   return groups_[static_cast<size_t>(group)].name;
 }

@@ -49,6 +49,9 @@ class StringTable {
   /// The text of `key` in `group`, both matched ignoring ASCII case;
   /// kTextNotFound for anything the table does not hold.
   std::string GetText(std::string_view group, std::string_view key);
+  /// GetText with "%1" and "%2" replaced by `first` and `second`.
+  std::string Format(std::string_view group, std::string_view key,
+                     const std::string& first, const std::string& second = "");
 
   // The built table: groups 1..group_count(), entries 1..entry_count(). Names
   // and keys are upper case; the entries of a group are sorted by key.

@@ -1,6 +1,5 @@
 #include "jobs/backup.h"
 
-#include "app/startup.h"
 #include "base/text.h"
 #include "i18n/language.h"
 #include "jobs/activity_log.h"
@@ -10,33 +9,12 @@
 
 namespace qv {
 
-namespace {
-
-bool HasBlank(const std::string& text) {
-  return text.find(' ') != std::string::npos;
+std::string RoamingFolder(Environment& env) {
+  return env.GetVar("USERPROFILE") + kRoamingSuffix;
 }
 
-}  // namespace
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string QuotedIfBlank(const std::string& text) {
-  return HasBlank(text) ? Quoted(text) : text;
-}
-
-std::string Fill(const std::string& text, const std::string& first,
-                 const std::string& second) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size() &&
-        (text[i + 1] == '1' || text[i + 1] == '2')) {
-      out += text[i + 1] == '1' ? first : second;
-      ++i;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
+std::string ProfileFolder(Environment& env) {
+  return RoamingFolder(env) + kProfileFolderName;
 }
 
 std::string ArchiveDate(const LocalTime& t) {
@@ -87,13 +65,13 @@ std::string OutcomeLogMessage(StringTable& strings, const BackupInputs& in,
     return strings.GetText("LogMessages", "LogSuccess") + Quoted(in.folder);
   }
   if (!outcome.started) {
-    return Fill(strings.GetText("LogMessages", "LogArchiverNotStarted"),
-                ArchivePath(in), "");
+    return strings.Format("LogMessages", "LogArchiverNotStarted",
+                          ArchivePath(in));
   }
   const std::string code =
       outcome.exit_known ? std::to_string(outcome.exit_code) : "?";
-  return Fill(strings.GetText("LogMessages", "LogBackupFailed"),
-              ArchivePath(in), code);
+  return strings.Format("LogMessages", "LogBackupFailed", ArchivePath(in),
+                        code);
 }
 
 namespace {
@@ -157,8 +135,7 @@ void SetAsideCutOffArchive(Platform& p, StringTable& strings,
   }
   const std::string aside = FreePath(p.fs, archive + ".incomplete-");
   if (!aside.empty() && p.fs.Rename(archive, aside)) {
-    WriteLog(p, kLogName,
-             Fill(strings.GetText("LogMessages", "LogSetAside"), aside, ""));
+    WriteLog(p, kLogName, strings.Format("LogMessages", "LogSetAside", aside));
   }
 }
 
@@ -175,7 +152,153 @@ void RemoveUnfinishedArchive(FileSystem& fs, const BackupInputs& in,
   }
 }
 
-int RunUnattendedBackup(AppState& app) {
+int ArchiverExitCode(const ArchiverOutcome& outcome) {
+  if (!outcome.started) return kExitArchiverNotStarted;
+  return outcome.exit_known && outcome.exit_code != 0 ? outcome.exit_code : 1;
+}
+
+JobOutcome RunBackupCore(AppState& app, const BackupInputs& in,
+                         BackupFront& front) {
+  Platform& p = app.platform;
+  SetAsideCutOffArchive(p, app.strings, in);
+  const ArchiveFilesBefore before = NoteArchiveFiles(p.fs, in);
+  std::unique_ptr<Program> archiver =
+      StartArchiver(p.launcher, BackupParameters(in));
+  front.WaitForArchiver(archiver.get());
+  if (archiver) archiver->WaitForExit();
+  const ArchiverOutcome outcome = ArchiverResult(archiver.get());
+  archiver.reset();
+  const std::string message = OutcomeLogMessage(app.strings, in, outcome);
+  WriteLog(p, kLogName, message);
+  if (outcome.succeeded()) {
+    KeepNewestArchives(app, in);
+  } else {
+    RemoveUnfinishedArchive(p.fs, in, before);
+  }
+  front.Logged(outcome, message);
+  // The client was ended by this job, so it comes back after a failure too.
+  if (ReadSettingNumber(app.prefs, kKeyReopenTB, 0) == 1) {
+    front.BeforeRestart(outcome);
+    RestartMailClient(p.launcher, front.RestartName());
+  }
+  if (outcome.succeeded()) return {};
+  return JobOutcome::Failed(ArchiverExitCode(outcome), message);
+}
+
+namespace {
+
+constexpr uint32_t kClientEndPauseMs = 500;
+constexpr uint32_t kClientGonePollMs = 100;
+constexpr uint32_t kClientGoneLimitMs = 10000;
+constexpr int kMaxDots = 10;
+
+BoxAnswer Box(AppState& app, const char* title_key, const std::string& text,
+              BoxIcon icon, BoxButtons buttons = BoxButtons::kOk) {
+  return app.platform.dialogs.ShowMessage(
+      app.strings.GetText("Messages", title_key), text, icon, buttons);
+}
+
+// taskkill returns before the client has gone, and 7-Zip cannot read files
+// the client still holds; so wait, within a limit, until it has left.
+void WaitForClientToLeave(Platform& p) {
+  for (uint32_t waited = 0;
+       waited < kClientGoneLimitMs &&
+       IsProcessRunning(p.processes, p.text, kMailClientExe);
+       waited += kClientGonePollMs) {
+    p.clock.SleepMs(kClientGonePollMs);
+  }
+}
+
+// Asks before ending a running client. False when the user keeps it.
+bool AskToCloseClient(AppState& app) {
+  Platform& p = app.platform;
+  if (!IsProcessRunning(p.processes, p.text, kMailClientExe)) return true;
+  if (Box(app, "Error", app.strings.GetText("Messages", "CloseError"),
+          BoxIcon::kError, BoxButtons::kYesNo) != BoxAnswer::kYes) {
+    WriteLog(p, kLogName, app.strings.GetText("LogMessages", "LogFailure"));
+    return false;
+  }
+  EndMailClient(p.launcher, /*wait=*/false);
+  p.clock.SleepMs(kClientEndPauseMs);
+  WaitForClientToLeave(p);
+  return true;
+}
+
+// The window's backup: progress dots while the archiver runs, a box for a
+// failure, and one before the restart of the client.
+class WindowFront : public BackupFront {
+ public:
+  WindowFront(AppState& app, Gui& gui) : app_(app), gui_(gui) {}
+
+  // The nested wait: progress ticks move the dots, every other event is
+  // dropped. The window still repaints meanwhile.
+  void WaitForArchiver(Program* archiver) override {
+    while (archiver != nullptr) {
+      const Event event = gui_.WaitEvent(kWaitForever, archiver);
+      if (event.kind == EventKind::kProgramEnded) break;
+      if (event.kind != EventKind::kTimer) continue;
+      if (!archiver->StillRunning()) {
+        Status("MainWindow", "StatusBarText");
+        break;
+      }
+      gui_.SetStatusText(
+          app_.strings.GetText("Messages", "StatusBackup") +
+          std::string(static_cast<size_t>(app_.run.dot_count), '.'));
+      int& dots = app_.run.dot_count;
+      dots = dots >= kMaxDots ? 0 : dots + 1;
+    }
+    Status("MainWindow", "StatusBarText");
+  }
+  void Logged(const ArchiverOutcome& outcome,
+              const std::string& message) override {
+    if (!outcome.succeeded()) Box(app_, "Error", message, BoxIcon::kError);
+  }
+  void BeforeRestart(const ArchiverOutcome& outcome) override {
+    if (outcome.succeeded()) {
+      Box(app_, "SuccessMsg", app_.strings.GetText("Messages", "MsgSuccess"),
+          BoxIcon::kInformation);
+    }
+  }
+  const char* RestartName() const override { return kRestartInteractive; }
+
+  void Status(const char* group, const char* key) {
+    gui_.SetStatusText(app_.strings.GetText(group, key));
+  }
+
+ private:
+  AppState& app_;
+  Gui& gui_;
+};
+
+// The unattended backup has nobody to show anything to while it runs; its
+// one box comes after the client is back.
+class UnattendedFront : public BackupFront {
+ public:
+  void WaitForArchiver(Program*) override {}
+  void Logged(const ArchiverOutcome&, const std::string&) override {}
+  void BeforeRestart(const ArchiverOutcome&) override {}
+  const char* RestartName() const override { return kRestartUnattended; }
+};
+
+}  // namespace
+
+JobOutcome RunBackup(AppState& app, Gui& gui) {
+  Platform& p = app.platform;
+  const int64_t level = ReadSettingNumber(app.prefs, kKeyCompression, 0);
+  BackupInputs in;
+  in.computer = p.env.GetVar("COMPUTERNAME");
+  if (!AskToCloseClient(app)) return JobOutcome::Cancelled();
+  in.level = level;
+  in.date = ArchiveDate(p.clock.Now());
+  in.user = p.env.GetVar("USERNAME");
+  in.folder = app.run.settings.bkupdir;
+  in.profile = app.run.profile_folder;
+  WindowFront front(app, gui);
+  front.Status("Messages", "StatusBackup");
+  return RunBackupCore(app, in, front);
+}
+
+JobOutcome RunUnattendedBackup(AppState& app) {
   Platform& p = app.platform;
   DetectLanguage(p, app.prefs, app.strings);
   BackupInputs in;
@@ -193,44 +316,22 @@ int RunUnattendedBackup(AppState& app) {
   if (!read && p.fs.Stat(kSettingsFile) != PathKind::kNone) {
     // Otherwise the log would only say that no Backup folder is set.
     WriteLog(p, kLogName,
-             Fill(app.strings.GetText("LogMessages", "LogSettingsUnread"),
-                  p.env.CurrentDirectory() + kSettingsFile, ""));
+             app.strings.Format("LogMessages", "LogSettingsUnread",
+                                p.env.CurrentDirectory() + kSettingsFile));
   }
   if (in.folder.empty()) {
-    WriteLog(p, kLogName, app.strings.GetText("LogMessages", "LogNoPath"));
-    p.dialogs.ShowMessage(app.strings.GetText("Messages", "Error"),
-                          app.strings.GetText("Messages", "TBPathMsg"),
-                          BoxIcon::kError, BoxButtons::kOk);
-    return EndProgram(app, kExitNoBackupFolder);
+    const std::string reason = app.strings.GetText("LogMessages", "LogNoPath");
+    WriteLog(p, kLogName, reason);
+    Box(app, "Error", app.strings.GetText("Messages", "TBPathMsg"),
+        BoxIcon::kError);
+    return JobOutcome::Failed(kExitNoBackupFolder, reason);
   }
-  in.profile = p.env.GetVar("USERPROFILE") + kProfileSuffix;
+  in.profile = ProfileFolder(p.env);
 
-  SetAsideCutOffArchive(p, app.strings, in);
-  const ArchiveFilesBefore before = NoteArchiveFiles(p.fs, in);
-  std::unique_ptr<Program> archiver =
-      StartArchiver(p.launcher, BackupParameters(in));
-  if (archiver) archiver->WaitForExit();
-  const ArchiverOutcome outcome = ArchiverResult(archiver.get());
-  archiver.reset();
-  const std::string message = OutcomeLogMessage(app.strings, in, outcome);
-  WriteLog(p, kLogName, message);
-  if (outcome.succeeded()) {
-    KeepNewestArchives(app, in);
-  } else {
-    RemoveUnfinishedArchive(p.fs, in, before);
-  }
-
-  // The client was ended by this job, so it comes back after a failure too.
-  if (ReadSettingNumber(app.prefs, kKeyReopenTB, 0) == 1) {
-    RestartMailClient(p.launcher, kRestartUnattended);
-  }
-  if (outcome.succeeded()) return EndProgram(app);
-  p.dialogs.ShowMessage(app.strings.GetText("Messages", "Error"), message,
-                        BoxIcon::kError, BoxButtons::kOk);
-  if (!outcome.started) return EndProgram(app, kExitArchiverNotStarted);
-  return EndProgram(app, outcome.exit_known && outcome.exit_code != 0
-                             ? outcome.exit_code
-                             : 1);
+  UnattendedFront front;
+  JobOutcome outcome = RunBackupCore(app, in, front);
+  if (!outcome.done()) Box(app, "Error", outcome.reason, BoxIcon::kError);
+  return outcome;
 }
 
 }  // namespace qv

@@ -1,18 +1,25 @@
-// The backup job: the pieces both forms share (archive name, archiver
-// parameters, starting the archiver, the outcome's log line) and the whole
-// of Unattended mode.
+// The backup job: one core that both forms run (archive name, archiver
+// parameters, the archiver run, its log line, retention and the restart of
+// the mail client), and the two fronts that differ in how they close the
+// client, wait and report: the window's and the unattended one.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
+#include "platform/gui.h"
+#include "state/app_state.h"
+#include "state/job_outcome.h"
 
 namespace qv {
 
 inline constexpr char kArchivePrefix[] = "Quillvault_";
 inline constexpr char kArchiver[] = "7z.exe";
+/// The Profile folder's parent below the user's folder, and the Profile
+/// folder's name, which is also the folder an archive holds at its top.
+inline constexpr char kRoamingSuffix[] = R"(\AppData\Roaming\)";
+inline constexpr char kProfileFolderName[] = "Thunderbird";
 /// Exit code of an unattended run whose archiver could not be started (the
 /// code Windows uses for a command that is not found).
 inline constexpr int kExitArchiverNotStarted = 9009;
@@ -31,13 +38,10 @@ struct BackupInputs {
   std::string profile;  // the Profile folder, no trailing separator
 };
 
-std::string Quoted(const std::string& text);
-/// The text in double quotes when it holds a blank, else unchanged.
-std::string QuotedIfBlank(const std::string& text);
-/// Replaces every "%1" and "%2" of a text, so that translations can place
-/// a path and a number where their grammar wants them.
-std::string Fill(const std::string& text, const std::string& first,
-                 const std::string& second);
+/// USERPROFILE followed by kRoamingSuffix, read anew each time.
+std::string RoamingFolder(Environment& env);
+/// The Profile folder: RoamingFolder followed by "Thunderbird".
+std::string ProfileFolder(Environment& env);
 
 /// The local date as eight digits, year first.
 std::string ArchiveDate(const LocalTime& time);
@@ -98,8 +102,38 @@ void SetAsideCutOffArchive(Platform& p, StringTable& strings,
 void RemoveUnfinishedArchive(FileSystem& fs, const BackupInputs& in,
                              const ArchiveFilesBefore& before);
 
-/// The whole of Unattended mode: one backup without a window. Returns the
-/// exit code of the process: 0, or non-zero when the archive was not made.
-int RunUnattendedBackup(AppState& app);
+/// The exit code of an unattended run whose archiver ended as `outcome`
+/// without success.
+int ArchiverExitCode(const ArchiverOutcome& outcome);
+
+/// What the two forms of the backup do differently once the archiver runs.
+class BackupFront {
+ public:
+  virtual ~BackupFront() = default;
+  /// Returns once the archiver has ended; null when it could not start.
+  virtual void WaitForArchiver(Program* archiver) = 0;
+  /// The outcome is logged; a failure was cleaned up after.
+  virtual void Logged(const ArchiverOutcome& outcome,
+                      const std::string& message) = 0;
+  /// `ReopenTB` is 1: the mail client is started right after this.
+  virtual void BeforeRestart(const ArchiverOutcome& outcome) = 0;
+  /// The name the mail client is started by.
+  virtual const char* RestartName() const = 0;
+};
+
+/// The core both forms share, from the archive to the restart of the mail
+/// client: sets a cut-off archive aside, runs the archiver, logs the outcome,
+/// keeps the newest archives after a success or removes what a failure left,
+/// and restarts the client when `ReopenTB` is 1.
+JobOutcome RunBackupCore(AppState& app, const BackupInputs& in,
+                         BackupFront& front);
+
+/// The interactive backup of the Profile folder into the Backup folder the
+/// run holds, started from the window or the tray menu.
+JobOutcome RunBackup(AppState& app, Gui& gui);
+
+/// The whole of Unattended mode: one backup without a window. The outcome's
+/// exit code is the one the process ends with.
+JobOutcome RunUnattendedBackup(AppState& app);
 
 }  // namespace qv

@@ -5,7 +5,8 @@
 #include <algorithm>
 
 #include "i18n/string_table.h"
-#include "platform/fake/fake_platform.h"
+#include "jobs/job_world_test.h"
+#include "settings/settings.h"
 
 namespace qv {
 namespace {
@@ -189,48 +190,29 @@ TEST(ArchiveDate, EightDigitsYearFirst) {
   EXPECT_EQ(ArchiveDate({2026, 12, 31, 0, 0, 0}), "20261231");
 }
 
-class UnattendedBackupTest : public ::testing::Test {
+const std::string kTodaysArchive =
+    "D:\\Backups\\Quillvault_OFFICE-PC_user1_20250307.7z";
+const std::string kBackupParams =
+    "a -mmt -mx=5 -slp -y " + kTodaysArchive +
+    " C:\\Users\\user1\\AppData\\Roaming\\Thunderbird";
+
+// ---------------------------------------------------------------------------
+// The unattended backup.
+
+class UnattendedBackupTest : public ::testing::Test, public JobWorld {
  protected:
-  UnattendedBackupTest() {
-    fake_.env.vars = {{"COMPUTERNAME", "OFFICE-PC"},
-                      {"USERNAME", "user1"},
-                      {"USERPROFILE", "C:\\Users\\user1"}};
-    fake_.fs.AddFolder("C:\\app\\Lang");
-    Settings("D:\\Backups\\", 5, 0);
-  }
-  void Settings(const std::string& folder, int level, int reopen) {
-    fake_.fs.AddFile("quillvault.prefs",
-                     "\xEF\xBB\xBF\r\nBkUpDir = " + folder +
-                         "\r\nCompression = " + std::to_string(level) +
-                         "\r\nReopenTB = " + std::to_string(reopen) +
-                         "\r\nLanguage = 1\r\n");
-  }
+  UnattendedBackupTest() { fake_.fs.AddFolder("C:\\app\\Lang"); }
+  // A fresh run's state, as the start-up leaves it.
   int Run() {
     AppState app(fake_.platform);
-    PrepareSettings(app.prefs);  // as the start-up leaves it
-    return RunUnattendedBackup(app);
+    PrepareSettings(app.prefs);
+    return ExitCodeOf(RunUnattendedBackup(app));
   }
-  std::vector<std::string> Starts() const {
-    std::vector<std::string> out;
-    for (const auto& s : fake_.launcher.starts) {
-      out.push_back(s.file + (s.parameters.empty() ? "" : " " + s.parameters));
-    }
-    return out;
+  static int ExitCodeOf(const JobOutcome& outcome) {
+    return outcome.done() ? 0 : outcome.exit_code;
   }
-  size_t IndexOf(const std::string& prefix, size_t from = 0) const {
-    for (size_t i = from; i < fake_.trace.size(); ++i) {
-      if (fake_.trace[i].rfind(prefix, 0) == 0) return i;
-    }
-    return fake_.trace.size();
-  }
-  std::string Log() const { return fake_.fs.Content("C:\\app\\Backup.log"); }
-
-  FakePlatform fake_;
-  const std::string archive_ =
-      "D:\\Backups\\Quillvault_OFFICE-PC_user1_20250307.7z";
-  const std::string params_ =
-      "a -mmt -mx=5 -slp -y " + archive_ +
-      " C:\\Users\\user1\\AppData\\Roaming\\Thunderbird";
+  const std::string archive_ = kTodaysArchive;
+  const std::string params_ = kBackupParams;
 };
 
 TEST_F(UnattendedBackupTest, RunningClientIsEndedBeforeTheArchiverRuns) {
@@ -276,7 +258,7 @@ TEST_F(UnattendedBackupTest, UnreadableSettingsFileIsLogged) {
   for (bool folder : {false, true}) {
     SCOPED_TRACE(folder ? "a folder" : "held by another program");
     fake_.fs.Remove("C:\\app\\Backup.log");
-    Settings("D:\\Backups\\", 5, 0);
+    SettingsFile(5, 0);
     const std::string bytes = fake_.fs.Content("quillvault.prefs");
     if (folder) {
       fake_.fs.Remove("quillvault.prefs");
@@ -312,7 +294,7 @@ TEST_F(UnattendedBackupTest, CutOffArchiveOfAnEarlierRunIsSetAsideFirst) {
 }
 
 TEST_F(UnattendedBackupTest, EmptyBackupFolderLogsShowsBoxAndEnds) {
-  Settings("", 5, 1);
+  SettingsFile(5, 1, "");
   fake_.windows.titles = {"thunderbird"};
   // Not 0: the Task Scheduler would list a run that saved nothing as a
   // success.
@@ -330,7 +312,7 @@ TEST_F(UnattendedBackupTest, EmptyBackupFolderLogsShowsBoxAndEnds) {
 TEST_F(UnattendedBackupTest, ReopenTBOneRestartsTheClientAnyOtherValueDoesNot) {
   for (int reopen : {1, 2, 0}) {
     fake_.launcher.starts.clear();
-    Settings("D:\\Backups\\", 5, reopen);
+    SettingsFile(5, reopen, "D:\\Backups\\");
     EXPECT_EQ(Run(), 0);
     const bool restarted = Starts().back() == "thunderbird.exe";
     EXPECT_EQ(restarted, reopen == 1) << reopen;
@@ -346,7 +328,7 @@ TEST_F(UnattendedBackupTest, FailedArchiverIsNeverReportedAsSuccess) {
     fake_.fs.Remove("C:\\app\\Backup.log");
     fake_.dialogs.boxes.clear();
     fake_.launcher.starts.clear();
-    Settings("D:\\Backups\\", 5, 1);
+    SettingsFile(5, 1, "D:\\Backups\\");
     fake_.launcher.scripts["7z.exe"].exit_code = code;
     EXPECT_EQ(Run(), code);
     const std::string log = Log();
@@ -385,7 +367,7 @@ TEST_F(UnattendedBackupTest, KeepBackupsPrunesOnlyAfterASuccess) {
                        "old");
     }
     fake_.fs.AddFile("D:\\Backups\\Quillvault_OTHER_user1_20250101.7z", "x");
-    Settings("D:\\Backups\\", 5, 0);
+    SettingsFile(5, 0);
     fake_.fs.AddFile("quillvault.prefs", fake_.fs.Content("quillvault.prefs") +
                                              "KeepBackups = 2\r\n");
     FakeProgramScript& seven = fake_.launcher.scripts["7z.exe"];
@@ -423,6 +405,270 @@ TEST_F(UnattendedBackupTest, GermanLocaleWritesGermanLogAndStoresLanguage) {
   EXPECT_NE(fake_.fs.Content("quillvault.prefs").find("Language = 2\r\n"),
             std::string::npos);
 }
+
+// ---------------------------------------------------------------------------
+// The interactive backup.
+
+class BackupJobTest : public ::testing::Test, public JobWorld {
+ protected:
+  std::vector<std::string> Dots(std::initializer_list<int> counts) {
+    std::vector<std::string> out;
+    for (int n : counts) out.push_back("Creating backup" + std::string(n, '.'));
+    return out;
+  }
+  void ArchiverRunsLong() {
+    fake_.launcher.scripts["7z.exe"].running_polls = 1000;
+  }
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i)
+      gui_.events.push_back(MakeEvent(EventKind::kTimer));
+  }
+  const std::string params_ = kBackupParams;
+};
+
+TEST_F(BackupJobTest, ArchivesLogsTheFolderAndSaysNothingElse) {
+  RunBackup(app_, gui_);
+  EXPECT_EQ(Starts(), std::vector<std::string>{"7z.exe " + params_});
+  EXPECT_TRUE(fake_.launcher.starts[0].options.hidden);
+  EXPECT_TRUE(fake_.launcher.starts[0].options.keep_handle);
+  EXPECT_FALSE(fake_.launcher.starts[0].options.wait);
+  EXPECT_EQ(Log(), std::string("Database backup successfully saved to "
+                               "\"D:\\Backups\\\"") +
+                       kStamp);
+  EXPECT_TRUE(fake_.dialogs.boxes.empty());
+  // The job ended before the first tick: no dots at all.
+  EXPECT_EQ(gui_.status_history,
+            (std::vector<std::string>{"Creating backup", "Ready"}));
+  EXPECT_EQ(app_.run.dot_count, 0);
+  EXPECT_TRUE(fake_.processes.snapshots > 0);
+}
+
+TEST_F(BackupJobTest, DotsRunZeroToTenAndGoOnInTheNextJob) {
+  ArchiverRunsLong();
+  Ticks(12);
+  RunBackup(app_, gui_);
+  std::vector<std::string> expected = {"Creating backup"};
+  for (const auto& s : Dots({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}))
+    expected.push_back(s);
+  expected.push_back("Ready");
+  EXPECT_EQ(gui_.status_history, expected);
+  EXPECT_EQ(app_.run.dot_count, 1);
+
+  gui_.status_history.clear();
+  Ticks(3);
+  RunBackup(app_, gui_);
+  EXPECT_EQ(gui_.status_history,
+            (std::vector<std::string>{"Creating backup", "Creating backup.",
+                                      "Creating backup..", "Creating backup...",
+                                      "Ready"}));
+  EXPECT_EQ(app_.run.dot_count, 4);
+  EXPECT_NE(Log().find("successfully"), std::string::npos);
+}
+
+TEST_F(BackupJobTest, TickAfterTheArchiverEndedShowsReadyAndEndsTheWait) {
+  fake_.launcher.scripts["7z.exe"].running_polls = 1;
+  Ticks(3);
+  RunBackup(app_, gui_);
+  EXPECT_EQ(gui_.status_history,
+            (std::vector<std::string>{"Creating backup", "Creating backup",
+                                      "Ready", "Ready"}));
+  EXPECT_EQ(gui_.events.size(), 1u);  // the third tick was never fetched
+  EXPECT_EQ(app_.run.dot_count, 1);
+}
+
+TEST_F(BackupJobTest, WaitSleepsOnTheArchiverAndDropsEveryOtherEvent) {
+  ArchiverRunsLong();
+  gui_.events = {
+      MakeEvent(EventKind::kControl, Control::ButtonCreateBackup),
+      MakeEvent(EventKind::kMenu, Control::kCount, MenuItem::Restore),
+      MakeEvent(EventKind::kMenu, Control::kCount, MenuItem::QuitApp),
+      MakeEvent(EventKind::kTray),
+      MakeEvent(EventKind::kClose),
+      MakeEvent(EventKind::kTaskbarCreated),
+      MakeEvent(EventKind::kTimer),
+      MakeEvent(EventKind::kControl, Control::ButtonRestore),
+      MakeEvent(EventKind::kProgramEnded)};
+  std::vector<bool> with_program;
+  gui_.on_wait = [&](uint32_t, Program* program) {
+    with_program.push_back(program != nullptr);
+  };
+  RunBackup(app_, gui_);
+  EXPECT_TRUE(gui_.events.empty());
+  EXPECT_EQ(gui_.dry_waits, 0);
+  EXPECT_EQ(gui_.wait_timeouts, std::vector<uint32_t>(9, kWaitForever));
+  EXPECT_EQ(with_program, std::vector<bool>(9, true));
+  // Only the archiver ran; nothing was shown, hidden or asked.
+  EXPECT_EQ(Starts().size(), 1u);
+  EXPECT_TRUE(fake_.dialogs.boxes.empty());
+  EXPECT_TRUE(gui_.dialog_calls.empty());
+  EXPECT_FALSE(gui_.tray_present);
+  EXPECT_EQ(gui_.status_history,
+            (std::vector<std::string>{"Creating backup", "Creating backup",
+                                      "Ready"}));
+}
+
+TEST_F(BackupJobTest, NoToTheQuestionWritesOneLineAndNothingElse) {
+  fake_.processes.executables = {"C:\\Program Files\\Mozilla\\thunderbird.EXE"};
+  fake_.dialogs.answers = {BoxAnswer::kNo};
+  RunBackup(app_, gui_);
+  ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(Boxes()[0],
+            "Error: Thunderbird must be closed before backing up. Close it "
+            "now?");
+  EXPECT_EQ(fake_.dialogs.boxes[0].icon, BoxIcon::kError);
+  EXPECT_EQ(fake_.dialogs.boxes[0].buttons, BoxButtons::kYesNo);
+  EXPECT_EQ(Log(),
+            std::string("Backup failed, Thunderbird was not closed.") + kStamp);
+  EXPECT_TRUE(fake_.launcher.starts.empty());
+  EXPECT_TRUE(fake_.clock.sleeps.empty());
+  EXPECT_TRUE(gui_.status_history.empty());
+  EXPECT_TRUE(gui_.wait_timeouts.empty());
+}
+
+TEST_F(BackupJobTest, YesEndsTheClientAndArchivesOnlyOnceItHasGone) {
+  fake_.processes.executables = {"Thunderbird.exe"};
+  fake_.clock.on_sleep = [&](uint32_t) {
+    if (fake_.clock.sleeps.size() == 3) fake_.processes.executables.clear();
+  };
+  RunBackup(app_, gui_);
+  EXPECT_EQ(Starts(),
+            (std::vector<std::string>{"taskkill /f /im thunderbird.exe",
+                                      "7z.exe " + params_}));
+  EXPECT_FALSE(fake_.launcher.starts[0].options.wait);
+  EXPECT_EQ(fake_.clock.sleeps, (std::vector<uint32_t>{500, 100, 100}));
+  // The last sleep comes before the archiver.
+  size_t last_sleep = 0;
+  for (size_t i = 0; i < fake_.trace.size(); ++i) {
+    if (fake_.trace[i].rfind("sleep", 0) == 0) last_sleep = i;
+  }
+  EXPECT_LT(last_sleep, IndexOf("start 7z.exe"));
+  EXPECT_NE(Log().find("successfully"), std::string::npos);
+}
+
+TEST_F(BackupJobTest, ClientThatStaysIsWaitedForTenSecondsAtMost) {
+  fake_.processes.executables = {"Thunderbird.exe"};
+  RunBackup(app_, gui_);
+  uint32_t total = 0;
+  for (uint32_t ms : fake_.clock.sleeps) total += ms;
+  EXPECT_EQ(total, 500u + 10000u);
+  EXPECT_EQ(Starts().back(), "7z.exe " + params_);
+}
+
+TEST_F(BackupJobTest, ReopenTBIsReadAfterTheArchiverAndOnlyOneRestarts) {
+  struct Case {
+    int reopen_during_run;
+    bool restarts;
+  } cases[] = {{1, true}, {2, false}, {0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reopen_during_run);
+    fake_.launcher.starts.clear();
+    fake_.dialogs.boxes.clear();
+    fake_.trace.clear();
+    SettingsFile(5, 0);
+    fake_.launcher.scripts["7z.exe"].on_start = [&] {
+      SettingsFile(5, c.reopen_during_run);
+    };
+    RunBackup(app_, gui_);
+    if (c.restarts) {
+      EXPECT_EQ(Boxes(),
+                std::vector<std::string>{
+                    "Success: Backup Completed, Re-starting Thunderbird"});
+      EXPECT_EQ(fake_.dialogs.boxes[0].icon, BoxIcon::kInformation);
+      EXPECT_EQ(Starts().back(), "Thunderbird.exe");
+      EXPECT_FALSE(fake_.launcher.starts.back().options.hidden);
+      EXPECT_LT(IndexOf("box Success"), IndexOf("start Thunderbird.exe"));
+    } else {
+      EXPECT_TRUE(fake_.dialogs.boxes.empty());
+      EXPECT_EQ(Starts().size(), 1u);
+    }
+  }
+}
+
+TEST_F(BackupJobTest, FailedArchiverIsReportedNeverAsSuccess) {
+  const std::string archive =
+      "\"D:\\Backups\\Quillvault_OFFICE-PC_user1_20250307.7z\"";
+  struct Case {
+    bool start_fails;
+    int exit_code;
+    std::string text;
+  } cases[] = {
+      {false, 1,
+       "Backup failed, 7-Zip ended with exit code 1 while writing " + archive +
+           "."},
+      {false, 2,
+       "Backup failed, 7-Zip ended with exit code 2 while writing " + archive +
+           "."},
+      {false, 7,
+       "Backup failed, 7-Zip ended with exit code 7 while writing " + archive +
+           "."},
+      {false, 8,
+       "Backup failed, 7-Zip ended with exit code 8 while writing " + archive +
+           "."},
+      {true, 0,
+       "Backup failed, 7-Zip could not be started to write " + archive + "."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    fake_.fs.AddFile("C:\\app\\Backup.log", "");
+    fake_.launcher.starts.clear();
+    fake_.dialogs.boxes.clear();
+    gui_.status_history.clear();
+    fake_.trace.clear();
+    SettingsFile(5, 1);
+    fake_.launcher.scripts["7z.exe"] = {};
+    fake_.launcher.scripts["7z.exe"].start_fails = c.start_fails;
+    fake_.launcher.scripts["7z.exe"].exit_code = c.exit_code;
+    RunBackup(app_, gui_);
+    EXPECT_EQ(Log(), c.text + kStamp);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error: " + c.text});
+    EXPECT_EQ(fake_.dialogs.boxes[0].icon, BoxIcon::kError);
+    EXPECT_EQ(gui_.status_history.back(), "Ready");
+    // The client comes back all the same, after the error box.
+    EXPECT_EQ(Starts().back(), "Thunderbird.exe");
+    EXPECT_LT(IndexOf("box Error"), IndexOf("start Thunderbird.exe"));
+  }
+}
+
+// A cut-off archive of today, left by a run that could not clean up, is
+// kept under another name before the archiver starts.
+TEST_F(BackupJobTest, CutOffArchiveOfAnEarlierRunIsSetAsideFirst) {
+  const std::string archive =
+      "D:\\Backups\\Quillvault_OFFICE-PC_user1_20250307.7z";
+  const std::string cut =
+      std::string("7z\xBC\xAF\x27\x1C", 6) + std::string(500, '\0');
+  fake_.fs.AddFile(archive, cut);
+  bool aside_when_started = false;
+  fake_.launcher.scripts["7z.exe"].on_start = [&] {
+    aside_when_started = !fake_.fs.HasFile(archive) &&
+                         fake_.fs.Content(archive + ".incomplete-1") == cut;
+  };
+  RunBackup(app_, gui_);
+  EXPECT_TRUE(aside_when_started);
+  EXPECT_EQ(
+      Log().rfind("An unfinished backup of an earlier run was kept as \"" +
+                      archive + ".incomplete-1\".",
+                  0),
+      0u)
+      << Log();
+}
+
+// An archiver ended half-way (killed, exit code 1 as from the Task Manager)
+// leaves a new archive cut off; it goes, and the failure is reported.
+TEST_F(BackupJobTest, ArchiveCutOffByAFailedRunIsRemoved) {
+  const std::string archive =
+      "D:\\Backups\\Quillvault_OFFICE-PC_user1_20250307.7z";
+  FakeProgramScript& seven = fake_.launcher.scripts["7z.exe"];
+  seven.exit_code = 1;
+  seven.on_start = [&] {
+    fake_.fs.AddFile(
+        archive, std::string("7z\xBC\xAF\x27\x1C") + std::string(500, '\0'));
+  };
+  RunBackup(app_, gui_);
+  EXPECT_FALSE(fake_.fs.HasFile(archive));
+  ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
+  EXPECT_NE(fake_.dialogs.boxes[0].text.find("exit code 1"), std::string::npos);
+}
+
 
 }  // namespace
 }  // namespace qv

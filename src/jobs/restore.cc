@@ -1,5 +1,9 @@
 #include "jobs/restore.h"
 
+#include "base/text.h"
+#include "jobs/activity_log.h"
+#include "jobs/mail_client.h"
+
 namespace qv {
 
 namespace {
@@ -90,7 +94,7 @@ std::string RestoreFailureReason(StringTable& strings,
                                  const RestoreOutcome& outcome) {
   auto text = [&](const char* key, const std::string& first,
                   const std::string& second = "") {
-    return Fill(strings.GetText("RestoreMsgs", key), first, second);
+    return strings.Format("RestoreMsgs", key, first, second);
   };
   switch (outcome.failure) {
     case RestoreFailure::kNone:
@@ -112,6 +116,92 @@ std::string RestoreFailureReason(StringTable& strings,
       return text("LeftAside", outcome.aside, destination + kProfileFolderName);
   }
   return "";
+}
+
+namespace {
+
+BoxAnswer Box(AppState& app, const char* title_group, const char* title_key,
+              const std::string& text, BoxIcon icon,
+              BoxButtons buttons = BoxButtons::kOk) {
+  return app.platform.dialogs.ShowMessage(
+      app.strings.GetText(title_group, title_key), text, icon, buttons);
+}
+
+std::string Text(AppState& app, const char* group, const char* key) {
+  return app.strings.GetText(group, key);
+}
+
+void ShowCancelled(AppState& app) {
+  Box(app, "RestoreMsgs", "Cancelled", Text(app, "RestoreMsgs", "Cancelled2"),
+      BoxIcon::kInformation);
+}
+
+// Clicks and menu choices made while the window did not react are not acted
+// on afterwards.
+void DropQueuedEvents(Gui& gui) {
+  while (gui.WaitEvent(0, nullptr).kind != EventKind::kNone) {
+  }
+}
+
+// The two questions around the file choice. Returns the archive, or empty
+// when the user stopped: No to a question shows the cancellation notice, a
+// cancelled dialog ends silently.
+std::string AskForArchive(AppState& app, Gui& gui) {
+  if (Box(app, "RestoreMsgs", "Restore",
+          Text(app, "RestoreMsgs", "RestoreQuest"), BoxIcon::kQuestion,
+          BoxButtons::kYesNo) != BoxAnswer::kYes) {
+    ShowCancelled(app);
+    return "";
+  }
+  std::string archive =
+      gui.OpenFileDialog(Text(app, "RestoreMsgs", "RestoreBkup"),
+                         app.run.settings.bkupdir, "7-Zip (*.7z)", "*.7z");
+  if (archive.empty()) return "";
+  if (Box(app, "RestoreMsgs", "Warning", Text(app, "RestoreMsgs", "Warning1"),
+          BoxIcon::kWarning, BoxButtons::kYesNo) != BoxAnswer::kYes) {
+    ShowCancelled(app);
+    return "";
+  }
+  return archive;
+}
+
+}  // namespace
+
+JobOutcome RunRestore(AppState& app, Gui& gui) {
+  Platform& p = app.platform;
+  if (IsProcessRunning(p.processes, p.text, kMailClientExe)) {
+    Box(app, "Messages", "Error", Text(app, "Messages", "ErrNotClosed"),
+        BoxIcon::kError);
+    WriteLog(p, kLogName, Text(app, "LogMessages", "LogFailure2"));
+    return JobOutcome::Failed(1, Text(app, "Messages", "ErrNotClosed"));
+  }
+  const std::string archive = AskForArchive(app, gui);
+  if (archive.empty()) return JobOutcome::Cancelled();
+  const std::string destination = RoamingFolder(p.env);
+  gui.SetStatusText(Text(app, "RestoreMsgs", "StatusText1"));
+  const RestoreOutcome outcome = RestoreProfile(p, destination, archive);
+  DropQueuedEvents(gui);
+  gui.SetStatusText(Text(app, "MainWindow", "StatusBarText"));
+  if (outcome.succeeded()) {
+    WriteLog(p, kLogName, Text(app, "LogMessages", "LogSuccess2"));
+    Box(app, "Messages", "SuccessMsg", Text(app, "RestoreMsgs", "Completed"),
+        BoxIcon::kInformation);
+    return {};
+  }
+  const std::string reason =
+      RestoreFailureReason(app.strings, destination, archive, outcome);
+  // Only a profile left under another name is not as it was; its reason
+  // says where it is.
+  const bool unchanged = outcome.failure != RestoreFailure::kLeftAside;
+  WriteLog(p, kLogName,
+           app.strings.Format("LogMessages", unchanged ? "LogRestoreFailed"
+                                                       : "LogRestoreLeftAside",
+                              reason));
+  Box(app, "Messages", "Error",
+      unchanged ? reason + " " + Text(app, "RestoreMsgs", "NotChanged")
+                : reason,
+      BoxIcon::kError);
+  return JobOutcome::Failed(1, reason);
 }
 
 }  // namespace qv

@@ -1,4 +1,5 @@
-// The file work of the restore. The archive is extracted into a staging
+// The restore job started from the window and the tray menu, and its file
+// work. The archive is extracted into a staging
 // folder beside the Profile folder; only a complete extraction that holds the
 // folder Thunderbird replaces the profile, by two renames on one volume. Any
 // failure puts everything back, so the profile is never lost.
@@ -8,12 +9,12 @@
 
 #include "i18n/string_table.h"
 #include "jobs/backup.h"
+#include "platform/gui.h"
 #include "platform/ports.h"
+#include "state/app_state.h"
+#include "state/job_outcome.h"
 
 namespace qv {
-
-/// The folder the archive holds at its top, and the Profile folder's name.
-inline constexpr char kProfileFolderName[] = "Thunderbird";
 
 enum class RestoreFailure {
   kNone,
@@ -52,5 +53,9 @@ std::string RestoreFailureReason(StringTable& strings,
                                  const std::string& destination,
                                  const std::string& archive,
                                  const RestoreOutcome& outcome);
+
+/// Restores the Profile folder from an archive the user picks, after two
+/// questions; runs to its end inside the handler that started it.
+JobOutcome RunRestore(AppState& app, Gui& gui);
 
 }  // namespace qv

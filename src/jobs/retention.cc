@@ -81,12 +81,12 @@ std::vector<std::string> PruneLogLines(StringTable& strings,
                                        const PruneOutcome& outcome) {
   std::vector<std::string> lines;
   if (outcome.removed > 0) {
-    lines.push_back(Fill(strings.GetText("LogMessages", "LogPruned"),
-                         std::to_string(outcome.removed), outcome.oldest_kept));
+    lines.push_back(strings.Format("LogMessages", "LogPruned",
+                                   std::to_string(outcome.removed),
+                                   outcome.oldest_kept));
   }
   for (const std::string& name : outcome.failed) {
-    lines.push_back(
-        Fill(strings.GetText("LogMessages", "LogPruneFailed"), name, ""));
+    lines.push_back(strings.Format("LogMessages", "LogPruneFailed", name));
   }
   return lines;
 }

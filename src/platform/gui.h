@@ -130,7 +130,8 @@ struct ControlRow {
   OptionGroup group = OptionGroup::kNone;
   int min = 0;  // track bar and spin box range
   int max = 0;
-  bool hidden = false;  // hidden right after its creation
+  bool hidden = false;    // hidden right after its creation
+  bool disabled = false;  // disabled right after its creation
 };
 
 /// One entry of the pop-up menu; a separator has is_separator set.

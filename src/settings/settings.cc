@@ -2,6 +2,32 @@
 
 namespace qv {
 
+namespace {
+
+struct NumberKey {
+  int64_t Settings::*field;
+  const char* key;
+};
+
+constexpr NumberKey kNumberKeys[] = {
+    {&Settings::close_to_tray, kKeyCloseToTray},
+    {&Settings::compression, kKeyCompression},
+    {&Settings::open_to_tray, kKeyOpenToTray},
+    {&Settings::reopen_tb, kKeyReopenTB},
+    {&Settings::stay_on_top, kKeyStayOnTop},
+    {&Settings::language, kKeyLanguage},
+    {&Settings::keep_backups, kKeyKeepBackups},
+};
+
+const char* KeyOf(int64_t Settings::*field) {
+  for (const NumberKey& row : kNumberKeys) {
+    if (row.field == field) return row.key;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void PrepareSettings(PrefStore& prefs) {
   // The open file stays current until the next open, which closes it
   // without a write-back since nothing changed.
@@ -18,9 +44,9 @@ void PrepareSettings(PrefStore& prefs) {
   prefs.Close();
 }
 
-StartupSettings LoadSettings(PrefStore& prefs) {
+Settings LoadSettings(PrefStore& prefs) {
   prefs.Open(kSettingsFile);  // on failure every read gives its default
-  StartupSettings s;
+  Settings s;
   s.bkupdir = prefs.ReadText(kKeyBkUpDir, "");
   s.close_to_tray = prefs.ReadNumber(kKeyCloseToTray, 0);
   s.compression = prefs.ReadNumber(kKeyCompression, 0);
@@ -58,6 +84,19 @@ int64_t ReadSettingNumber(PrefStore& prefs, const std::string& key,
   const int64_t number = prefs.ReadNumber(key, default_number);
   prefs.Close();
   return number;
+}
+
+void ChangeSetting(PrefStore& prefs, Settings& settings,
+                   int64_t Settings::*field, int64_t number) {
+  settings.*field = number;
+  if (const char* key = KeyOf(field)) SaveSetting(prefs, key, number);
+}
+
+void ChangeSetting(PrefStore& prefs, Settings& settings,
+                   std::string Settings::*field, const std::string& text) {
+  // The Backup folder is the only text a key stands for.
+  settings.*field = text;
+  if (field == &Settings::bkupdir) SaveSetting(prefs, kKeyBkUpDir, text);
 }
 
 }  // namespace qv

@@ -27,8 +27,8 @@ inline constexpr int64_t kKeepBackupsMax = 999;
 inline constexpr int64_t kLanguageAtCreation = 1;
 inline constexpr int64_t kLanguageReadDefault = 0;
 
-/// The values read once at start-up, each with its read default.
-struct StartupSettings {
+/// The user's choices as the run holds them, each with its read default.
+struct Settings {
   std::string bkupdir;
   int64_t close_to_tray = 0;
   int64_t compression = 0;
@@ -43,7 +43,14 @@ struct StartupSettings {
 /// cannot be opened, creates it holding the seven keys with their creation
 /// values. An existing file is never completed.
 void PrepareSettings(PrefStore& prefs);
-StartupSettings LoadSettings(PrefStore& prefs);
+Settings LoadSettings(PrefStore& prefs);
+/// Changes one choice in `settings` and writes it to the file, so that the
+/// run's value and the file always change together. `field` must be one of
+/// the members that a key stands for.
+void ChangeSetting(PrefStore& prefs, Settings& settings,
+                   int64_t Settings::*field, int64_t number);
+void ChangeSetting(PrefStore& prefs, Settings& settings,
+                   std::string Settings::*field, const std::string& text);
 /// Opens the file, writes the one key and closes it, which writes it back.
 /// Other keys and comments stay; a missing file is created with this key.
 void SaveSetting(PrefStore& prefs, const std::string& key,

@@ -63,7 +63,7 @@ TEST_F(SettingsTest, PrepareInUnwritableFolderLeavesReadDefaults) {
 TEST_F(SettingsTest, LoadReadsEveryKeyWithItsReadDefault) {
   const struct {
     std::string file;  // "-": no file
-    StartupSettings want;
+    Settings want;
   } cases[] = {
       {"-", {"", 0, 0, 0, 0, 0, 0}},
       {kFreshFile, {"", 0, 0, 0, 0, 0, 1}},
@@ -77,7 +77,7 @@ TEST_F(SettingsTest, LoadReadsEveryKeyWithItsReadDefault) {
   for (const auto& c : cases) {
     fake_.fs.nodes_.clear();
     if (c.file != "-") fake_.fs.AddFile(kSettingsFile, c.file);
-    const StartupSettings got = LoadSettings(prefs_);
+    const Settings got = LoadSettings(prefs_);
     EXPECT_EQ(got.bkupdir, c.want.bkupdir) << c.file;
     EXPECT_EQ(got.close_to_tray, c.want.close_to_tray) << c.file;
     EXPECT_EQ(got.compression, c.want.compression) << c.file;

@@ -1,6 +1,7 @@
 #include "ui/desktop.h"
 
 #include "base/text.h"
+#include "jobs/activity_log.h"
 
 namespace qv {
 
@@ -20,13 +21,6 @@ void DisableShortcutButtonIfLinked(AppState& app, Gui& gui) {
   if (SomethingAt(app.platform.fs, ShortcutPath(app.platform.env))) {
     gui.SetEnabled(Control::ButtonDesktopShortcut, false);
   }
-}
-
-// The path the user chose reaches the shell quoted only when it holds a
-// blank.
-std::string ShellArgument(const std::string& path) {
-  if (path.find(' ') == std::string::npos) return path;
-  return "\"" + path + "\"";
 }
 
 void StartDocument(AppState& app, const std::string& file,
@@ -60,7 +54,7 @@ void CheckShortcutAtStartup(AppState& app, Gui& gui) {
   DisableShortcutButtonIfLinked(app, gui);
 }
 
-void OnDesktopShortcut(AppState& app, Gui& gui) {
+void OnDesktopShortcut(AppState& app, Gui& gui, ShellLinks& links) {
   Environment& env = app.platform.env;
   const std::string folder = env.CurrentDirectory();
   ShortcutProps desc;
@@ -69,18 +63,22 @@ void OnDesktopShortcut(AppState& app, Gui& gui) {
   desc.description = app.strings.GetText("Misc", "DesktopIconText");
   desc.working_directory = folder;
   desc.icon_path = desc.target;
-  if (app.links != nullptr) CreateShortcut(*app.links, desc);
+  CreateShortcut(links, desc);
   DisableShortcutButtonIfLinked(app, gui);
 }
 
 void OpenFolder(AppState& app) {
-  if (app.backup_folder_path.empty()) return;
-  StartDocument(app, "explorer", ShellArgument(app.backup_folder_path));
+  const std::string& folder = app.run.settings.bkupdir;
+  if (folder.empty()) return;
+  // The path the user chose reaches the shell quoted only when it holds a
+  // blank.
+  StartDocument(app, "explorer", QuotedIfBlank(folder));
 }
 
 void OnOpenLog(AppState& app) {
-  if (SomethingAt(app.platform.fs, kLogDocument)) {
-    StartDocument(app, kLogDocument, "");
+  const std::string log = LogFileName(kLogName);
+  if (SomethingAt(app.platform.fs, log)) {
+    StartDocument(app, log, "");
     return;
   }
   app.platform.dialogs.ShowMessage(

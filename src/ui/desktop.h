@@ -4,14 +4,13 @@
 
 #include <string>
 
-#include "app/app_state.h"
 #include "platform/gui.h"
+#include "state/app_state.h"
 
 namespace qv {
 
 inline constexpr char kShortcutSuffix[] = "\\Desktop\\Quillvault.lnk";
 inline constexpr char kProgramFile[] = "quillvault.exe";
-inline constexpr char kLogDocument[] = "backup.log";
 inline constexpr char kTaskSchedulerConsole[] = "taskschd.msc";
 /// The platform's path limit, in UTF-16 units with the terminating null.
 inline constexpr std::size_t kMaxLinkPath = 260;
@@ -39,11 +38,13 @@ std::string ShortcutPath(Environment& env);
 /// Start-up: disables ButtonDesktopShortcut when the link already exists.
 void CheckShortcutAtStartup(AppState& app, Gui& gui);
 /// Makes the desktop shortcut, then disables the button when anything (a
-/// file or a folder) is at the link path.
-void OnDesktopShortcut(AppState& app, Gui& gui);
+/// file or a folder) is at the link path. Whether the link was made is read
+/// from the desktop itself, so CreateShortcut's result is not needed here.
+void OnDesktopShortcut(AppState& app, Gui& gui, ShellLinks& links);
 /// Opens the Backup folder in the shell; nothing when there is none.
 void OpenFolder(AppState& app);
-/// Opens the Activity log with its program, or says that it is missing.
+/// Opens the Activity log (the file the log writer names) with its program,
+/// or says that it is missing.
 void OnOpenLog(AppState& app);
 void OnTaskScheduler(AppState& app);
 

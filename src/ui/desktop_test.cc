@@ -19,8 +19,6 @@ class DesktopTest : public ::testing::Test {
     fake_.env.vars["USERPROFILE"] = "C:\\Users\\ann";
     app_.strings.BuildDefaults();
     links_.fs = &fake_.fs;
-    app_.gui = &gui_;
-    app_.links = &links_;
   }
   bool ButtonEnabled() {
     return gui_.at(Control::ButtonDesktopShortcut).enabled;
@@ -35,7 +33,7 @@ class DesktopTest : public ::testing::Test {
 TEST_F(DesktopTest, ShortcutIsMadeInOrderAndDisablesTheButton) {
   // Started from elsewhere: the link still names the current directory.
   fake_.env.current_directory = "D:\\Tools\\Quill vault\\";
-  OnDesktopShortcut(app_, gui_);
+  OnDesktopShortcut(app_, gui_, links_);
   const std::vector<std::string> expected = {
       "Create",
       "SetPath D:\\Tools\\Quill vault\\quillvault.exe",
@@ -69,10 +67,9 @@ TEST_F(DesktopTest, ShortcutFailuresLeaveTheButtonEnabled) {
     links.fs = &fake_.fs;
     links.create_fails = c.create_fails;
     links.persist_missing = c.persist_missing;
-    app_.links = &links;
     gui_.SetEnabled(Control::ButtonDesktopShortcut, true);
 
-    OnDesktopShortcut(app_, gui_);
+    OnDesktopShortcut(app_, gui_, links);
     ASSERT_GE(links.calls.size(), c.calls_front.size());
     for (size_t i = 0; i < c.calls_front.size(); ++i) {
       EXPECT_EQ(links.calls[i].rfind(c.calls_front[i], 0), 0u) << i;
@@ -130,7 +127,7 @@ TEST_F(DesktopTest, LinkPathMustFitThePathLimitCountedInUtf16Units) {
 
 TEST_F(DesktopTest, TooLongProfileKeepsTheButtonEnabled) {
   fake_.env.vars["USERPROFILE"] = "C:\\" + std::string(300, 'u');
-  OnDesktopShortcut(app_, gui_);
+  OnDesktopShortcut(app_, gui_, links_);
   EXPECT_TRUE(links_.calls.empty());
   EXPECT_TRUE(ButtonEnabled());
 }
@@ -166,7 +163,7 @@ TEST_F(DesktopTest, OpenFolderQuotesOnlyAPathWithABlank) {
                         Case{"\\\\server\\share\\", "\\\\server\\share\\"}}) {
     SCOPED_TRACE(c.folder);
     fake_.launcher.starts.clear();
-    app_.backup_folder_path = c.folder;
+    app_.run.settings.bkupdir = c.folder;
     OpenFolder(app_);
     ASSERT_EQ(fake_.launcher.starts.size(), 1u);
     const RecordedStart& s = fake_.launcher.starts[0];
@@ -178,7 +175,7 @@ TEST_F(DesktopTest, OpenFolderQuotesOnlyAPathWithABlank) {
 }
 
 TEST_F(DesktopTest, OpenFolderDoesNothingWithoutABackupFolder) {
-  app_.backup_folder_path.clear();
+  app_.run.settings.bkupdir.clear();
   OpenFolder(app_);
   EXPECT_TRUE(fake_.launcher.starts.empty());
 }
@@ -187,7 +184,7 @@ TEST_F(DesktopTest, ViewLogOpensTheLogAsADocument) {
   fake_.fs.AddFile("C:\\app\\Backup.log", "Backup complete\r\n");
   OnOpenLog(app_);
   ASSERT_EQ(fake_.launcher.starts.size(), 1u);
-  EXPECT_EQ(fake_.launcher.starts[0].file, "backup.log");
+  EXPECT_EQ(fake_.launcher.starts[0].file, "Backup.log");
   EXPECT_EQ(fake_.launcher.starts[0].parameters, "");
   EXPECT_FALSE(fake_.launcher.starts[0].options.wait);
   EXPECT_TRUE(fake_.dialogs.boxes.empty());

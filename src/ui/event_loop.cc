@@ -1,35 +1,32 @@
 #include "ui/event_loop.h"
 
 #include <algorithm>
-#include <optional>
 
-#include "app/startup.h"
 #include "i18n/language.h"
 #include "jobs/backup.h"
-#include "jobs/interactive_jobs.h"
-#include "schedule/task.h"
+#include "jobs/restore.h"
 #include "settings/settings.h"
 #include "ui/desktop.h"
 #include "ui/main_window.h"
+#include "ui/task_tab.h"
 
 namespace qv {
 
 namespace {
 
-// What a handler tells the loop: nothing, or the exit code to leave with.
-using Outcome = std::optional<int>;
+// What a handler tells the loop.
+enum class Next { kGoOn, kQuit };
 
 struct CheckBoxRow {
   Control control;
-  int AppState::*flag;
-  const char* key;
+  int64_t Settings::*setting;
 };
 
 constexpr CheckBoxRow kCheckBoxes[] = {
-    {Control::CheckClose, &AppState::close_to_tray_flag, kKeyCloseToTray},
-    {Control::CheckRestartOE, &AppState::reopen_flag, kKeyReopenTB},
-    {Control::CheckStartInTray, &AppState::open_to_tray_flag, kKeyOpenToTray},
-    {Control::CheckStayOnTop, &AppState::stay_on_top_flag, kKeyStayOnTop},
+    {Control::CheckClose, &Settings::close_to_tray},
+    {Control::CheckRestartOE, &Settings::reopen_tb},
+    {Control::CheckStartInTray, &Settings::open_to_tray},
+    {Control::CheckStayOnTop, &Settings::stay_on_top},
 };
 
 const CheckBoxRow* FindCheckBox(Control control) {
@@ -39,20 +36,14 @@ const CheckBoxRow* FindCheckBox(Control control) {
   return nullptr;
 }
 
-bool IsScheduleOption(Control c) {
-  return (c >= Control::OptionDaily && c <= Control::OptionMonthly) ||
-         (c >= Control::OptionSunday && c <= Control::OptionSaturday) ||
-         (c >= Control::OptionFirst && c <= Control::OptionLastDay);
-}
-
-// The check boxes do not toggle themselves: the box is set to the new flag,
-// so the box, the flag and the file agree after every click.
+// The check boxes do not toggle themselves: the box is set to the new value,
+// so the box, the run's setting and the file agree after every click. Any
+// value but 1 counts as off.
 void ToggleCheckBox(AppState& app, Gui& gui, const CheckBoxRow& row) {
-  int& flag = app.*row.flag;
-  flag = 1 - flag;
-  gui.SetState(row.control, flag);
-  SaveSetting(app.prefs, row.key, static_cast<int64_t>(flag));
-  if (row.control == Control::CheckStayOnTop) gui.SetStayOnTop(flag == 1);
+  const int64_t on = app.run.settings.*row.setting == 1 ? 0 : 1;
+  gui.SetState(row.control, static_cast<int>(on));
+  ChangeSetting(app.prefs, app.run.settings, row.setting, on);
+  if (row.control == Control::CheckStayOnTop) gui.SetStayOnTop(on == 1);
 }
 
 void ChooseBackupFolder(AppState& app, Gui& gui) {
@@ -60,21 +51,14 @@ void ChooseBackupFolder(AppState& app, Gui& gui) {
       gui.BrowseFolder(app.strings.GetText("Misc", "MsgBackupLocation"),
                        app.platform.env.GetVar("homedrive"));
   if (chosen.empty()) return;  // cancelled: everything stays as it was
-  app.backup_folder_path = chosen;
   gui.SetText(Control::BackupPathField, chosen);
-  SaveSetting(app.prefs, kKeyBkUpDir, gui.GetText(Control::BackupPathField));
+  ChangeSetting(app.prefs, app.run.settings, &Settings::bkupdir, chosen);
 }
 
 void ClearBackupFolder(AppState& app, Gui& gui) {
   gui.SetText(Control::BackupPathField, "");
-  SaveSetting(app.prefs, kKeyBkUpDir, std::string());
-  app.backup_folder_path.clear();
-}
-
-void CreateTaskFromSpins(AppState& app, Gui& gui) {
-  app.schedule_hour = PaddedTimeText(gui.GetText(Control::HourSpin));
-  app.schedule_minute = PaddedTimeText(gui.GetText(Control::MinuteSpin));
-  OnCreateTask(app, gui);
+  ChangeSetting(app.prefs, app.run.settings, &Settings::bkupdir,
+                std::string());
 }
 
 // Typing and the arrows both arrive here, and so does the start-up's own
@@ -86,12 +70,11 @@ void StoreKeepBackups(AppState& app, Gui& gui) {
     if (c < '0' || c > '9') return;
   }
   const int64_t number = std::min<int64_t>(std::stoll(text), kKeepBackupsMax);
-  if (number == app.keep_backups) return;
-  app.keep_backups = number;
-  SaveSetting(app.prefs, kKeyKeepBackups, number);
+  if (number == app.run.settings.keep_backups) return;
+  ChangeSetting(app.prefs, app.run.settings, &Settings::keep_backups, number);
 }
 
-void OnControl(AppState& app, Gui& gui, Control control) {
+void OnControl(AppState& app, Gui& gui, ShellLinks& links, Control control) {
   if (const CheckBoxRow* row = FindCheckBox(control)) {
     ToggleCheckBox(app, gui, *row);
     return;
@@ -102,9 +85,11 @@ void OnControl(AppState& app, Gui& gui, Control control) {
   }
   switch (control) {
     case Control::ButtonCreateBackup:
-      return RunBackup(app, gui);
+      RunBackup(app, gui);
+      return;
     case Control::ButtonRestore:
-      return RunRestore(app, gui);
+      RunRestore(app, gui);
+      return;
     case Control::ButtonSetLocation:
       return ChooseBackupFolder(app, gui);
     case Control::ButtonOpenLocation:
@@ -112,16 +97,16 @@ void OnControl(AppState& app, Gui& gui, Control control) {
     case Control::BackupLocation:
       return ClearBackupFolder(app, gui);
     case Control::CompressionTrackBar:
-      return SaveSetting(app.prefs, kKeyCompression,
-                         gui.GetState(Control::CompressionTrackBar));
+      return ChangeSetting(app.prefs, app.run.settings, &Settings::compression,
+                           gui.GetState(Control::CompressionTrackBar));
     case Control::ButtonCreateTask:
-      return CreateTaskFromSpins(app, gui);
+      return OnCreateTask(app, gui);
     case Control::ButtonDeleteTask:
       return OnDeleteTask(app, gui);
     case Control::ButtonTaskScheduler:
       return OnTaskScheduler(app);
     case Control::ButtonDesktopShortcut:
-      return OnDesktopShortcut(app, gui);
+      return OnDesktopShortcut(app, gui, links);
     case Control::ButtonOpenLog:
       return OnOpenLog(app);
     case Control::KeepBackupsSpin:
@@ -134,7 +119,7 @@ void OnControl(AppState& app, Gui& gui, Control control) {
   }
 }
 
-Outcome OnMenu(AppState& app, Gui& gui, MenuItem item) {
+Next OnMenu(AppState& app, Gui& gui, MenuItem item) {
   switch (item) {
     case MenuItem::RestoreWin:
       gui.ShowMainWindow(WindowShow::kRestore);
@@ -151,40 +136,41 @@ Outcome OnMenu(AppState& app, Gui& gui, MenuItem item) {
       break;
     case MenuItem::QuitApp:
       gui.RemoveTrayIcon();
-      return EndProgram(app);
+      return Next::kQuit;
     case MenuItem::kCount:
       break;
   }
-  return std::nullopt;
+  return Next::kGoOn;
 }
 
-// The decision reads the check box itself, not the flag that mirrors it.
-Outcome OnCloseRequest(AppState& app, Gui& gui) {
-  if (gui.GetState(Control::CheckClose) != 1) return EndProgram(app);
+// The decision reads the check box itself, not the setting behind it.
+Next OnCloseRequest(AppState& app, Gui& gui) {
+  if (gui.GetState(Control::CheckClose) != 1) return Next::kQuit;
   // An icon a taskbar restart put back while the window was shown has no
   // tooltip, and the notification area adds no second one: replace it.
   gui.RemoveTrayIcon();
   gui.AddTrayIcon(TrayTooltip(app.strings));
   gui.ShowMainWindow(WindowShow::kHide);
-  return std::nullopt;
+  return Next::kGoOn;
 }
 
 // Once per run: the track bar alone stores a value for every step it moves.
 void WarnIfSettingNotSaved(AppState& app) {
-  if (!app.prefs.TakeWriteFailure() || app.settings_warned) return;
-  app.settings_warned = true;
+  if (!app.prefs.TakeWriteFailure() || app.run.settings_warned) return;
+  app.run.settings_warned = true;
   Platform& p = app.platform;
   p.dialogs.ShowMessage(
       app.strings.GetText("Messages", "Error"),
-      Fill(app.strings.GetText("Messages", "SettingsNotSaved"),
-           p.env.CurrentDirectory() + kSettingsFile, ""),
+      app.strings.Format("Messages", "SettingsNotSaved",
+                         p.env.CurrentDirectory() + kSettingsFile),
       BoxIcon::kWarning, BoxButtons::kOk);
 }
 
-Outcome Dispatch(AppState& app, Gui& gui, const Event& event) {
+Next Dispatch(AppState& app, Gui& gui, ShellLinks& links,
+              const Event& event) {
   switch (event.kind) {
     case EventKind::kControl:
-      OnControl(app, gui, event.control);
+      OnControl(app, gui, links, event.control);
       WarnIfSettingNotSaved(app);
       break;
     case EventKind::kMenu:
@@ -203,19 +189,19 @@ Outcome Dispatch(AppState& app, Gui& gui, const Event& event) {
     default:
       break;  // timer ticks, an ended wait
   }
-  return std::nullopt;
+  return Next::kGoOn;
 }
 
 }  // namespace
 
-int RunEventLoop(AppState& app, Gui& gui, uint32_t idle_wait_ms) {
+void RunEventLoop(AppState& app, Gui& gui, ShellLinks& links) {
   // A Settings file the start-up could not create is reported at the first
   // change the user makes, when it matters.
   app.prefs.TakeWriteFailure();
   for (;;) {
     ApplyBackupFolderRule(app, gui);
-    const Event event = gui.WaitEvent(idle_wait_ms, nullptr);
-    if (const Outcome exit_code = Dispatch(app, gui, event)) return *exit_code;
+    const Event event = gui.WaitEvent(kWaitForever, nullptr);
+    if (Dispatch(app, gui, links, event) == Next::kQuit) return;
   }
 }
 

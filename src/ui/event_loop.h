@@ -1,17 +1,16 @@
 // The event loop of Interactive mode: the Backup-folder rule, one wait, one
-// dispatch, until a handler ends the program.
+// dispatch, until the user quits.
 #pragma once
 
-#include <cstdint>
-
-#include "app/app_state.h"
 #include "platform/gui.h"
+#include "state/app_state.h"
 
 namespace qv {
 
-/// Runs until a handler ends the program; returns the exit code EndProgram
-/// gave. Each pass waits up to `idle_wait_ms` for the next event: only the
-/// handlers change the Backup folder, so the loop need not wake on its own.
-int RunEventLoop(AppState& app, Gui& gui, uint32_t idle_wait_ms = kWaitForever);
+/// Runs until the user quits from the tray menu or closes the window without
+/// Close to Tray. Each pass waits for the next event without a time limit:
+/// only the handlers change the Backup folder, so the loop need not wake on
+/// its own.
+void RunEventLoop(AppState& app, Gui& gui, ShellLinks& links);
 
 }  // namespace qv

@@ -48,8 +48,6 @@ class EventLoopTest : public ::testing::Test {
     PrepareSettings(app_.prefs);
     gui_.trace = &fake_.trace;
     links_.fs = &fake_.fs;
-    app_.gui = &gui_;
-    app_.links = &links_;
     gui_.on_wait = [this](uint32_t, Program*) {
       if (gui_.events.empty() || actions_.empty()) return;
       std::function<void()> action = std::move(actions_.front());
@@ -60,15 +58,14 @@ class EventLoopTest : public ::testing::Test {
   }
   void Build(const std::string& bkupdir = "") {
     SaveSetting(app_.prefs, kKeyBkUpDir, bkupdir);
-    app_.startup = LoadSettings(app_.prefs);
-    app_.backup_folder_path = app_.startup.bkupdir;
+    app_.run.settings = LoadSettings(app_.prefs);
     ASSERT_TRUE(BuildMainWindow(app_, gui_));
   }
   void Then(Event event, std::function<void()> before = nullptr) {
     gui_.events.push_back(event);
     actions_.push_back(std::move(before));
   }
-  int Run() { return RunEventLoop(app_, gui_); }
+  void Run() { RunEventLoop(app_, gui_, links_); }
   int64_t Setting(const char* key) {
     return ReadSettingNumber(app_.prefs, key, -1);
   }
@@ -111,7 +108,7 @@ TEST_F(EventLoopTest, WaitsWithoutATimeLimit) {
   Build();
   Then(Of(EventKind::kNone));
   Then(Of(EventKind::kTimer));
-  EXPECT_EQ(Run(), 0);
+  Run();
   ASSERT_EQ(gui_.wait_timeouts.size(), 3u);
   for (uint32_t t : gui_.wait_timeouts) EXPECT_EQ(t, kWaitForever);
 }
@@ -125,7 +122,7 @@ TEST_F(EventLoopTest, ChoosingAFolderStoresItAndTheNextPassEnablesTheJobs) {
        [&] { rule_before = SetLocationShown() && JobsDisabled(); });
   Then(Of(EventKind::kTimer),
        [&] { rule_after = OpenLocationShown() && JobsEnabled(); });
-  EXPECT_EQ(Run(), 0);
+  Run();
 
   EXPECT_TRUE(rule_before);
   EXPECT_TRUE(rule_after);
@@ -134,7 +131,7 @@ TEST_F(EventLoopTest, ChoosingAFolderStoresItAndTheNextPassEnablesTheJobs) {
   EXPECT_EQ(gui_.dialog_calls[0].title, "Choose Backup Location:");
   EXPECT_EQ(gui_.dialog_calls[0].folder, "C:");
   EXPECT_EQ(gui_.GetText(Control::BackupPathField), "D:\\My Backups\\");
-  EXPECT_EQ(app_.backup_folder_path, "D:\\My Backups\\");
+  EXPECT_EQ(app_.run.settings.bkupdir, "D:\\My Backups\\");
   EXPECT_EQ(ReadSettingText(app_.prefs, kKeyBkUpDir, "?"), "D:\\My Backups\\");
 }
 
@@ -146,11 +143,11 @@ TEST_F(EventLoopTest, CancellingTheFolderDialogTouchesNothing) {
   Then(Click(Control::ButtonSetLocation));
   Then(Of(EventKind::kTimer),
        [&] { rule_after = SetLocationShown() && JobsDisabled(); });
-  EXPECT_EQ(Run(), 0);
+  Run();
 
   EXPECT_EQ(gui_.dialog_calls.size(), 1u);
   EXPECT_TRUE(rule_after);
-  EXPECT_EQ(app_.backup_folder_path, "");
+  EXPECT_EQ(app_.run.settings.bkupdir, "");
   EXPECT_EQ(gui_.GetText(Control::BackupPathField), "");
   EXPECT_EQ(fake_.fs.writes_opened.size(), writes);
   EXPECT_EQ(SettingsBytes(), before);
@@ -164,12 +161,12 @@ TEST_F(EventLoopTest, ClearingTheFolderEmptiesFieldAndSettingThenDisables) {
        [&] { rule_before = OpenLocationShown() && JobsEnabled(); });
   Then(Of(EventKind::kTimer),
        [&] { rule_after = SetLocationShown() && JobsDisabled(); });
-  EXPECT_EQ(Run(), 0);
+  Run();
 
   EXPECT_TRUE(rule_before);
   EXPECT_TRUE(rule_after);
   EXPECT_EQ(gui_.GetText(Control::BackupPathField), "");
-  EXPECT_EQ(app_.backup_folder_path, "");
+  EXPECT_EQ(app_.run.settings.bkupdir, "");
   EXPECT_EQ(ReadSettingText(app_.prefs, kKeyBkUpDir, "?"), "");
 }
 
@@ -182,7 +179,7 @@ TEST_F(EventLoopTest, TrackBarWritesEveryPosition) {
       gui_.SetState(Control::CompressionTrackBar, position);
     });
   }
-  EXPECT_EQ(Run(), 0);
+  Run();
   stored.push_back(Setting(kKeyCompression));
   EXPECT_EQ(stored, (std::vector<int64_t>{0, 3, 0, 7, 9}));
 }
@@ -191,16 +188,16 @@ TEST_F(EventLoopTest, EachCheckBoxFlipsItsFlagAndStoresItAtOnce) {
   struct Row {
     Control box;
     const char* key;
-    int AppState::*flag;
+    int64_t Settings::*flag;
     bool on_top;
   };
   const Row rows[] = {
-      {Control::CheckClose, kKeyCloseToTray, &AppState::close_to_tray_flag,
+      {Control::CheckClose, kKeyCloseToTray, &Settings::close_to_tray,
        false},
-      {Control::CheckRestartOE, kKeyReopenTB, &AppState::reopen_flag, false},
-      {Control::CheckStartInTray, kKeyOpenToTray, &AppState::open_to_tray_flag,
+      {Control::CheckRestartOE, kKeyReopenTB, &Settings::reopen_tb, false},
+      {Control::CheckStartInTray, kKeyOpenToTray, &Settings::open_to_tray,
        false},
-      {Control::CheckStayOnTop, kKeyStayOnTop, &AppState::stay_on_top_flag,
+      {Control::CheckStayOnTop, kKeyStayOnTop, &Settings::stay_on_top,
        true},
   };
   for (const Row& row : rows) {
@@ -209,25 +206,26 @@ TEST_F(EventLoopTest, EachCheckBoxFlipsItsFlagAndStoresItAtOnce) {
     AppState app(fake.platform);
     app.strings.BuildDefaults();
     PrepareSettings(app.prefs);
-    app.startup = LoadSettings(app.prefs);
+    app.run.settings = LoadSettings(app.prefs);
     FakeGui gui;
     EndWhenDry(gui);
     ASSERT_TRUE(BuildMainWindow(app, gui));
     struct Seen {
       int64_t stored, box;
-      int flag;
+      int64_t flag;
       bool on_top;
     };
     std::vector<Seen> seen;
     const auto look = [&] {
       seen.push_back({ReadSettingNumber(app.prefs, row.key, -1),
-                      gui.GetState(row.box), app.*row.flag, gui.on_top});
+                      gui.GetState(row.box), app.run.settings.*row.flag, gui.on_top});
     };
     gui.events = {Click(row.box), Click(row.box), Menu(MenuItem::QuitApp)};
     gui.on_wait = [&](uint32_t, Program*) {
       if (gui.events.size() < 3) look();
     };
-    EXPECT_EQ(RunEventLoop(app, gui), 0);
+    FakeShellLinks links;
+    RunEventLoop(app, gui, links);
 
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].stored, 1);
@@ -255,7 +253,7 @@ TEST_F(EventLoopTest, SettingThatCannotBeSavedIsReportedOnce) {
   Then(Click(Control::CompressionTrackBar));
   Then(Click(Control::CheckClose));
   Then(Menu(MenuItem::QuitApp));
-  EXPECT_EQ(Run(), 0);
+  Run();
   ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
   EXPECT_EQ(fake_.dialogs.boxes[0].title, "Error");
   EXPECT_EQ(fake_.dialogs.boxes[0].text,
@@ -270,7 +268,7 @@ TEST_F(EventLoopTest, StayOnTopStartingCheckedIsClearedByTheFirstClick) {
   Build();
   ASSERT_TRUE(gui_.on_top);
   Then(Click(Control::CheckStayOnTop));
-  EXPECT_EQ(Run(), 0);
+  Run();
   EXPECT_FALSE(gui_.on_top);
   EXPECT_EQ(Setting(kKeyStayOnTop), 0);
   EXPECT_EQ(gui_.GetState(Control::CheckStayOnTop), 0);
@@ -296,7 +294,7 @@ TEST_F(EventLoopTest, CloseFollowsTheCheckBoxThroughTrayAndRestore) {
   Then(Click(Control::CheckClose), look);  // [3] after RestoreWin
   Then(Of(EventKind::kClose));
   Then(Click(Control::ButtonOpenLog));  // never reached
-  EXPECT_EQ(Run(), 0);
+  Run();
 
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_FALSE(seen[0].visible);
@@ -320,7 +318,7 @@ TEST_F(EventLoopTest, CloseReadsTheCheckBoxStartingChecked) {
   ASSERT_EQ(gui_.GetState(Control::CheckClose), 1);
   Then(Of(EventKind::kClose));
   Then(Menu(MenuItem::QuitApp));
-  EXPECT_EQ(Run(), 0);
+  Run();
   EXPECT_EQ(gui_.dry_waits, 0);
   EXPECT_EQ(gui_.tray_adds, 1);
   EXPECT_FALSE(gui_.tray_present);  // QuitApp took it away
@@ -332,7 +330,7 @@ TEST_F(EventLoopTest, QuitAppRemovesTheIconAndEnds) {
   ASSERT_TRUE(gui_.tray_present);
   Then(Menu(MenuItem::QuitApp));
   Then(Click(Control::ButtonOpenLog));  // never reached
-  EXPECT_EQ(Run(), 0);
+  Run();
   EXPECT_FALSE(gui_.tray_present);
   EXPECT_EQ(gui_.events.size(), 1u);
   EXPECT_EQ(gui_.dry_waits, 0);
@@ -350,7 +348,7 @@ TEST_F(EventLoopTest, TaskbarRestartPutsBackAnIconWithoutTooltip) {
     app.strings.BuildDefaults();
     PrepareSettings(app.prefs);
     SaveSetting(app.prefs, kKeyOpenToTray, c.open_to_tray);
-    app.startup = LoadSettings(app.prefs);
+    app.run.settings = LoadSettings(app.prefs);
     FakeGui gui;
     EndWhenDry(gui);
     ASSERT_TRUE(BuildMainWindow(app, gui));
@@ -366,7 +364,8 @@ TEST_F(EventLoopTest, TaskbarRestartPutsBackAnIconWithoutTooltip) {
       present = gui.tray_present;
       tooltip = gui.tray_tooltip;
     };
-    EXPECT_EQ(RunEventLoop(app, gui), 0);
+    FakeShellLinks links;
+    RunEventLoop(app, gui, links);
     EXPECT_TRUE(present);
     EXPECT_EQ(tooltip, "");
     EXPECT_EQ(gui.window_visible, visible);
@@ -386,7 +385,7 @@ TEST_F(EventLoopTest, CloseAfterATaskbarRestartGivesTheIconItsTooltip) {
     EXPECT_EQ(gui_.tray_tooltip, kTooltip);
     EXPECT_FALSE(gui_.window_visible);
   });
-  EXPECT_EQ(Run(), 0);
+  Run();
   // The notification area refuses to add an icon it holds: the one without
   // a tooltip goes first.
   std::vector<std::string> tray;
@@ -410,12 +409,12 @@ TEST_F(EventLoopTest, TaskTabRowsReachTheTaskTool) {
     gui_.SetText(Control::MinuteSpin, "");
   });
   Then(Click(Control::ButtonDeleteTask));
-  EXPECT_EQ(Run(), 0);
+  Run();
 
-  EXPECT_EQ(app_.schedule_kind, "Weekly");
-  EXPECT_EQ(app_.schedule_day, "Fri");
-  EXPECT_EQ(app_.schedule_hour, "07");
-  EXPECT_EQ(app_.schedule_minute, "0");
+  EXPECT_EQ(app_.run.schedule.kind, "Weekly");
+  EXPECT_EQ(app_.run.schedule.day, "Fri");
+  EXPECT_EQ(app_.run.schedule.hour, "07");
+  EXPECT_EQ(app_.run.schedule.minute, "0");
   std::vector<std::string> tool;
   for (const RecordedStart& s : fake_.launcher.starts) {
     if (s.file == "schtasks" && s.parameters != "/query") {
@@ -452,16 +451,16 @@ TEST_F(EventLoopTest, KeepBackupsIsStoredWhenItsNumberChanges) {
     EXPECT_EQ(Setting(kKeyKeepBackups), 999);
     gui_.SetText(Control::KeepBackupsSpin, "1x");
   });
-  EXPECT_EQ(Run(), 0);
+  Run();
   EXPECT_EQ(Setting(kKeyKeepBackups), 999);
-  EXPECT_EQ(app_.keep_backups, 999);
+  EXPECT_EQ(app_.run.settings.keep_backups, 999);
 }
 
 // The folder lists the files in its own order; the chosen file decides.
 TEST_F(EventLoopTest, JobsStartFromTheirButtonsAndTheMenu) {
   Build("D:\\Backups\\");
   fake_.fs.AddFolder("C:\\Users\\ann\\AppData\\Roaming\\Thunderbird");
-  app_.profile_folder_path = "C:\\Users\\ann\\AppData\\Roaming\\Thunderbird";
+  app_.run.profile_folder = "C:\\Users\\ann\\AppData\\Roaming\\Thunderbird";
   // The backup waits for its archiver in a wait of its own, and the restore
   // drops what was queued while it ran, up to the first quiet wait.
   Then(Click(Control::ButtonCreateBackup));
@@ -472,7 +471,7 @@ TEST_F(EventLoopTest, JobsStartFromTheirButtonsAndTheMenu) {
   Then(Of(EventKind::kNone));
   Then(Menu(MenuItem::Restore));
   Then(Of(EventKind::kNone));
-  EXPECT_EQ(Run(), 0);
+  Run();
 
   int archiver_adds = 0;
   for (const RecordedStart& s : fake_.launcher.starts) {
@@ -494,7 +493,7 @@ TEST_F(EventLoopTest, LanguageChoiceIsStored) {
   ASSERT_EQ(gui_.at(Control::LanguageCombo).items[2], "russian.lng");
   Then(Click(Control::LanguageCombo),
        [this] { gui_.SetState(Control::LanguageCombo, 2); });
-  EXPECT_EQ(Run(), 0);
+  Run();
   EXPECT_EQ(Setting(kKeyLanguage), 3);
 }
 
@@ -505,7 +504,7 @@ TEST_F(EventLoopTest, DesktopServicesFromTheirButtonsAndTheMenu) {
   Then(Click(Control::ButtonTaskScheduler));
   Then(Click(Control::ButtonOpenLog));
   Then(Click(Control::ButtonDesktopShortcut));
-  EXPECT_EQ(Run(), 0);
+  Run();
 
   std::vector<std::string> started;
   for (const RecordedStart& s : fake_.launcher.starts) {
@@ -544,7 +543,7 @@ TEST_F(EventLoopTest, OtherControlsAndEventsDoNothing) {
   }
   Then(Menu(MenuItem::QuitApp),
        [&] { trace_sizes.push_back(fake_.trace.size()); });
-  EXPECT_EQ(Run(), 0);
+  Run();
 
   ASSERT_EQ(trace_sizes.size(), std::size(idle) + 1);
   for (size_t i = 1; i < trace_sizes.size(); ++i) {
@@ -557,22 +556,23 @@ TEST_F(EventLoopTest, OtherControlsAndEventsDoNothing) {
   EXPECT_EQ(gui_.popups_shown, 0);
 }
 
-TEST(WindowShellTest, ChecksTheShortcutAndPassesTheIdleWaitToTheLoop) {
+TEST(WindowShellTest, ChecksTheShortcutAndWaitsWithoutALimit) {
   FakePlatform fake;
   fake.env.vars["USERPROFILE"] = "C:\\Users\\ann";
   fake.fs.AddFolder("C:\\Users\\ann\\Desktop\\Quillvault.lnk");
   AppState app(fake.platform);
   app.strings.BuildDefaults();
   PrepareSettings(app.prefs);
-  app.startup = LoadSettings(app.prefs);
+  app.run.settings = LoadSettings(app.prefs);
   FakeGui gui;
   EndWhenDry(gui);
   FakeShellLinks links;
   gui.events = {Of(EventKind::kTimer)};
-  WindowShell shell(gui, links, 1);
-  EXPECT_EQ(shell.Run(app), 0);
+  WindowShell shell(gui, links);
+  shell.Run(app);
   EXPECT_FALSE(gui.at(Control::ButtonDesktopShortcut).enabled);
-  EXPECT_EQ(gui.wait_timeouts, (std::vector<uint32_t>{1, 1}));
+  EXPECT_EQ(gui.wait_timeouts,
+            (std::vector<uint32_t>{kWaitForever, kWaitForever}));
 }
 
 }  // namespace

@@ -28,9 +28,9 @@ void BuildControls(AppState& app, Gui& gui) {
     }
     std::string text = Caption(strings, desc);
     if (desc.control == Control::ProfilePathField) {
-      text = app.profile_folder_path;
+      text = app.run.profile_folder;
     } else if (desc.control == Control::BackupPathField) {
-      text = app.backup_folder_path;
+      text = app.run.settings.bkupdir;
     }
     gui.CreateControl(desc, text);
     if (desc.control == Control::BackupLocation) {
@@ -38,6 +38,7 @@ void BuildControls(AppState& app, Gui& gui) {
                      strings.GetText("MainWindow", "BackupClearTip"));
     }
     if (desc.hidden) gui.SetVisible(desc.control, false);
+    if (desc.disabled) gui.SetEnabled(desc.control, false);
   }
 }
 
@@ -65,24 +66,21 @@ void BuildPopUpMenu(AppState& app, Gui& gui) {
 int Flag(int64_t setting) { return setting == 1 ? 1 : 0; }
 
 void ApplySettings(AppState& app, Gui& gui) {
-  const StartupSettings& s = app.startup;
-  app.close_to_tray_flag = Flag(s.close_to_tray);
-  app.reopen_flag = Flag(s.reopen_tb);
-  app.open_to_tray_flag = Flag(s.open_to_tray);
-  app.stay_on_top_flag = Flag(s.stay_on_top);
-  gui.SetState(Control::CheckClose, app.close_to_tray_flag);
-  gui.SetState(Control::CheckRestartOE, app.reopen_flag);
+  Settings& s = app.run.settings;
+  gui.SetState(Control::CheckClose, Flag(s.close_to_tray));
+  gui.SetState(Control::CheckRestartOE, Flag(s.reopen_tb));
   const ControlRow* bar = FindControl(Control::CompressionTrackBar);
   gui.SetState(Control::CompressionTrackBar,
                std::clamp<int64_t>(s.compression, bar->min, bar->max));
-  app.keep_backups = std::clamp<int64_t>(s.keep_backups, 0, kKeepBackupsMax);
-  gui.SetText(Control::KeepBackupsSpin, std::to_string(app.keep_backups));
-  if (app.open_to_tray_flag == 1) {
+  // The spin box's range; a number outside it stays in the file.
+  s.keep_backups = std::clamp<int64_t>(s.keep_backups, 0, kKeepBackupsMax);
+  gui.SetText(Control::KeepBackupsSpin, std::to_string(s.keep_backups));
+  if (Flag(s.open_to_tray) == 1) {
     gui.SetState(Control::CheckStartInTray, 1);
     gui.AddTrayIcon(TrayTooltip(app.strings));
     gui.ShowMainWindow(WindowShow::kHide);
   }
-  if (app.stay_on_top_flag == 1) {
+  if (Flag(s.stay_on_top) == 1) {
     gui.SetState(Control::CheckStayOnTop, 1);
     gui.SetStayOnTop(true);
   }
@@ -91,23 +89,20 @@ void ApplySettings(AppState& app, Gui& gui) {
 }  // namespace
 
 bool BuildMainWindow(AppState& app, Gui& gui) {
-  const bool visible = app.startup.open_to_tray != 1;
+  const bool visible = app.run.settings.open_to_tray != 1;
   if (!gui.OpenWindow(app.strings.GetText("MainWindow", "WinTitle"),
                       kWindowWidth, kWindowHeight, visible)) {
     return false;
   }
   BuildControls(app, gui);
   BuildLanguageList(app, gui);
-  for (OptionGroup group : {OptionGroup::kWeekday, OptionGroup::kWeekOfMonth}) {
-    for (Control c : OptionGroupMembers(group)) gui.SetEnabled(c, false);
-  }
   BuildPopUpMenu(app, gui);
   ApplySettings(app, gui);
   return true;
 }
 
 void ApplyBackupFolderRule(const AppState& app, Gui& gui) {
-  const bool held = !app.backup_folder_path.empty();
+  const bool held = !app.run.settings.bkupdir.empty();
   gui.SetVisible(Control::ButtonSetLocation, !held);
   gui.SetVisible(Control::ButtonOpenLocation, held);
   gui.SetEnabled(Control::ButtonCreateBackup, held);

@@ -1,11 +1,12 @@
-// Building the main window from its description (start-up step 11) and the
-// Backup-folder rule that every pass of the event loop applies.
+// Building the main window from its description, with the settings read at
+// start-up applied, and the Backup-folder rule that every pass of the event
+// loop applies.
 #pragma once
 
 #include <string>
 
-#include "app/app_state.h"
 #include "platform/gui.h"
+#include "state/app_state.h"
 
 namespace qv {
 

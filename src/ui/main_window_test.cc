@@ -110,7 +110,7 @@ class MainWindowTest : public ::testing::Test {
     fake_.env.vars["USERPROFILE"] = "C:\\Users\\ann";
     fake_.fs.AddFolder("C:\\app\\Lang");
     app_.strings.BuildDefaults();
-    app_.profile_folder_path = kProfile;
+    app_.run.profile_folder = kProfile;
     PrepareSettings(app_.prefs);
     gui_.trace = &fake_.trace;
   }
@@ -118,8 +118,8 @@ class MainWindowTest : public ::testing::Test {
   // start-up reads it, and applies the rule the first loop pass applies.
   void Build(const char* key = nullptr, int64_t value = 0) {
     if (key != nullptr) SaveSetting(app_.prefs, key, value);
-    app_.startup = LoadSettings(app_.prefs);
-    app_.backup_folder_path = app_.startup.bkupdir;
+    app_.run.settings = LoadSettings(app_.prefs);
+    
     fake_.trace.clear();
     ASSERT_TRUE(BuildMainWindow(app_, gui_));
     ApplyBackupFolderRule(app_, gui_);
@@ -252,9 +252,8 @@ TEST_F(MainWindowTest, FreshSettingsGiveTheFirstStartState) {
       EXPECT_EQ(gui_.at(c).enabled, group == G::kFrequency);
     }
   }
-  EXPECT_EQ(app_.close_to_tray_flag + app_.reopen_flag +
-                app_.open_to_tray_flag + app_.stay_on_top_flag,
-            0);
+  const Settings& s = app_.run.settings;
+  EXPECT_EQ(s.close_to_tray + s.reopen_tb + s.open_to_tray + s.stay_on_top, 0);
 }
 
 TEST_F(MainWindowTest, StoredBackupFolderShowsOpenLocationAndEnablesJobs) {
@@ -280,7 +279,7 @@ TEST_F(MainWindowTest, OpenToTrayOneStartsHiddenWithTheTrayIcon) {
   EXPECT_TRUE(gui_.tray_present);
   EXPECT_EQ(gui_.tray_tooltip, "Quillvault - Click for Options");
   EXPECT_EQ(gui_.at(CheckStartInTray).state, 1);
-  EXPECT_EQ(app_.open_to_tray_flag, 1);
+  EXPECT_EQ(app_.run.settings.open_to_tray, 1);
 }
 
 TEST_F(MainWindowTest, OpenToTrayTwoIsAnOrdinaryStart) {
@@ -290,14 +289,14 @@ TEST_F(MainWindowTest, OpenToTrayTwoIsAnOrdinaryStart) {
   EXPECT_FALSE(gui_.tray_present);
   EXPECT_EQ(gui_.tray_adds, 0);
   EXPECT_EQ(gui_.at(CheckStartInTray).state, 0);
-  EXPECT_EQ(app_.open_to_tray_flag, 0);
+  EXPECT_EQ(app_.run.settings.open_to_tray, 2);  // kept as read
 }
 
 TEST_F(MainWindowTest, StayOnTopOneChecksTheBoxAndRaisesTheWindow) {
   Build("StayOnTop", 1);
   EXPECT_TRUE(gui_.on_top);
   EXPECT_EQ(gui_.at(CheckStayOnTop).state, 1);
-  EXPECT_EQ(app_.stay_on_top_flag, 1);
+  EXPECT_EQ(app_.run.settings.stay_on_top, 1);
 }
 
 TEST_F(MainWindowTest, CompressionOutsideTheRangeSitsAtTheNearestEnd) {
@@ -354,12 +353,12 @@ TEST_F(MainWindowTest, LongTranslatedTooltipIsCutTo63Units) {
   EXPECT_EQ(TrayTooltip(app_.strings), plain.substr(0, 63));
 }
 
-TEST_F(MainWindowTest, WindowThatCannotOpenShowsAnErrorAndEndsWithZero) {
-  app_.startup = LoadSettings(app_.prefs);
+TEST_F(MainWindowTest, WindowThatCannotOpenShowsAnErrorAndBuildsNothing) {
+  app_.run.settings = LoadSettings(app_.prefs);
   gui_.open_fails = true;
   FakeShellLinks links;
   WindowShell shell(gui_, links);
-  EXPECT_EQ(shell.Run(app_), 0);
+  shell.Run(app_);
   ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
   EXPECT_EQ(fake_.dialogs.boxes[0].title, "Error");
   EXPECT_EQ(fake_.dialogs.boxes[0].text,

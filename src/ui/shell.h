@@ -2,23 +2,28 @@
 // of the task and the desktop shortcut, the timer and the event loop.
 #pragma once
 
-#include "app/startup.h"
 #include "platform/gui.h"
+#include "state/app_state.h"
 
 namespace qv {
 
+/// The interactive part after the start-up checks. The start-up asks it to
+/// run and ends the program when it returns.
+class InteractiveShell {
+ public:
+  virtual ~InteractiveShell() = default;
+  /// Builds the window and runs the event loop until the user quits.
+  virtual void Run(AppState& app) = 0;
+};
+
 class WindowShell : public InteractiveShell {
  public:
-  /// `idle_wait_ms` bounds each wait of the event loop; only a build that
-  /// measures the cost of polling sets it.
-  WindowShell(Gui& gui, ShellLinks& links, uint32_t idle_wait_ms = kWaitForever)
-      : gui_(gui), links_(links), idle_wait_ms_(idle_wait_ms) {}
-  int Run(AppState& app) override;
+  WindowShell(Gui& gui, ShellLinks& links) : gui_(gui), links_(links) {}
+  void Run(AppState& app) override;
 
  private:
   Gui& gui_;
   ShellLinks& links_;
-  uint32_t idle_wait_ms_;
 };
 
 }  // namespace qv

@@ -46,22 +46,22 @@ constexpr ControlRow kControls[] = {
     {MinuteSpin, K::kSpin, 3, 200, 70, 50, 23, "", "", "0", G::kNone, 0, 59},
     {ValidTime, K::kLabel, 3, 255, 75, 200, 20, "TaskWindow", "ValidTime", ""},
     {TextMonth, K::kLabel, 3, 20, 100, 250, 30, "TaskWindow", "TextMonth", "", G::kNone, 0, 0, true},
-    {OptionSunday, K::kOption, 3, 130, 25, 50, 20, "TaskWindow", "OptionSunday", "", G::kWeekday},
-    {OptionMonday, K::kOption, 3, 180, 25, 50, 20, "TaskWindow", "OptionMonday", "", G::kWeekday},
-    {OptionTuesday, K::kOption, 3, 230, 25, 50, 20, "TaskWindow", "OptionTuesday", "", G::kWeekday},
-    {OptionWednesday, K::kOption, 3, 280, 25, 50, 20, "TaskWindow", "OptionWednesday", "", G::kWeekday},
-    {OptionThursday, K::kOption, 3, 330, 25, 50, 20, "TaskWindow", "OptionThursday", "", G::kWeekday},
-    {OptionFriday, K::kOption, 3, 380, 25, 50, 20, "TaskWindow", "OptionFriday", "", G::kWeekday},
-    {OptionSaturday, K::kOption, 3, 430, 25, 45, 20, "TaskWindow", "OptionSaturday", "", G::kWeekday},
-    {ButtonCreateTask, K::kButton, 3, 328, 105, 155, 30, "TaskWindow", "ButtonCreateTask", ""},
+    {OptionSunday, K::kOption, 3, 130, 25, 50, 20, "TaskWindow", "OptionSunday", "", G::kWeekday, 0, 0, false, true},
+    {OptionMonday, K::kOption, 3, 180, 25, 50, 20, "TaskWindow", "OptionMonday", "", G::kWeekday, 0, 0, false, true},
+    {OptionTuesday, K::kOption, 3, 230, 25, 50, 20, "TaskWindow", "OptionTuesday", "", G::kWeekday, 0, 0, false, true},
+    {OptionWednesday, K::kOption, 3, 280, 25, 50, 20, "TaskWindow", "OptionWednesday", "", G::kWeekday, 0, 0, false, true},
+    {OptionThursday, K::kOption, 3, 330, 25, 50, 20, "TaskWindow", "OptionThursday", "", G::kWeekday, 0, 0, false, true},
+    {OptionFriday, K::kOption, 3, 380, 25, 50, 20, "TaskWindow", "OptionFriday", "", G::kWeekday, 0, 0, false, true},
+    {OptionSaturday, K::kOption, 3, 430, 25, 45, 20, "TaskWindow", "OptionSaturday", "", G::kWeekday, 0, 0, false, true},
+    {ButtonCreateTask, K::kButton, 3, 328, 105, 155, 30, "TaskWindow", "ButtonCreateTask", "", G::kNone, 0, 0, false, true},
     {ButtonTaskScheduler, K::kButton, 3, 164, 105, 150, 30, "TaskWindow", "ButtonTaskScheduler", ""},
     {ButtonDeleteTask, K::kButton, 3, 0, 105, 150, 30, "TaskWindow", "ButtonDeleteTask", "", G::kNone, 0, 0, true},
-    {OptionFirst, K::kOption, 3, 130, 50, 50, 20, "TaskWindow", "OptionFirst", "", G::kWeekOfMonth},
-    {OptionSecond, K::kOption, 3, 180, 50, 50, 20, "TaskWindow", "OptionSecond", "", G::kWeekOfMonth},
-    {OptionThird, K::kOption, 3, 230, 50, 50, 20, "TaskWindow", "OptionThird", "", G::kWeekOfMonth},
-    {OptionFourth, K::kOption, 3, 280, 50, 50, 20, "TaskWindow", "OptionFourth", "", G::kWeekOfMonth},
-    {OptionLast, K::kOption, 3, 330, 50, 50, 20, "TaskWindow", "OptionLast", "", G::kWeekOfMonth},
-    {OptionLastDay, K::kOption, 3, 380, 50, 80, 20, "TaskWindow", "OptionLastDay", "", G::kWeekOfMonth},
+    {OptionFirst, K::kOption, 3, 130, 50, 50, 20, "TaskWindow", "OptionFirst", "", G::kWeekOfMonth, 0, 0, false, true},
+    {OptionSecond, K::kOption, 3, 180, 50, 50, 20, "TaskWindow", "OptionSecond", "", G::kWeekOfMonth, 0, 0, false, true},
+    {OptionThird, K::kOption, 3, 230, 50, 50, 20, "TaskWindow", "OptionThird", "", G::kWeekOfMonth, 0, 0, false, true},
+    {OptionFourth, K::kOption, 3, 280, 50, 50, 20, "TaskWindow", "OptionFourth", "", G::kWeekOfMonth, 0, 0, false, true},
+    {OptionLast, K::kOption, 3, 330, 50, 50, 20, "TaskWindow", "OptionLast", "", G::kWeekOfMonth, 0, 0, false, true},
+    {OptionLastDay, K::kOption, 3, 380, 50, 80, 20, "TaskWindow", "OptionLastDay", "", G::kWeekOfMonth, 0, 0, false, true},
     // Tab 4
     {CheckClose, K::kCheck, 4, 20, 5, 200, 20, "OptionsWindow", "CheckClose", ""},
     {CheckRestartOE, K::kCheck, 4, 20, 25, 200, 20, "OptionsWindow", "CheckRestartOE", ""},
@@ -83,14 +83,6 @@ constexpr MenuRow kMenu[] = {
 };
 // clang-format on
 
-constexpr Control kFrequency[] = {OptionDaily, OptionWeekly, OptionMonthly};
-constexpr Control kWeekdays[] = {OptionSunday,   OptionMonday, OptionTuesday,
-                                 OptionWednesday, OptionThursday,
-                                 OptionFriday,   OptionSaturday};
-constexpr Control kWeeksOfMonth[] = {OptionFirst,  OptionSecond, OptionThird,
-                                     OptionFourth, OptionLast,
-                                     OptionLastDay};
-
 }  // namespace
 
 std::span<const TabRow> MainTabs() { return kTabs; }
@@ -106,18 +98,13 @@ const ControlRow* FindControl(Control control) {
 
 std::span<const MenuRow> PopUpMenuItems() { return kMenu; }
 
-std::span<const Control> OptionGroupMembers(OptionGroup group) {
-  switch (group) {
-    case OptionGroup::kFrequency:
-      return kFrequency;
-    case OptionGroup::kWeekday:
-      return kWeekdays;
-    case OptionGroup::kWeekOfMonth:
-      return kWeeksOfMonth;
-    case OptionGroup::kNone:
-      break;
+std::vector<Control> OptionGroupMembers(OptionGroup group) {
+  std::vector<Control> members;
+  if (group == OptionGroup::kNone) return members;
+  for (const ControlRow& desc : kControls) {
+    if (desc.group == group) members.push_back(desc.control);
   }
-  return {};
+  return members;
 }
 
 }  // namespace qv

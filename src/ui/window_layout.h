@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/gui.h"
 
@@ -40,7 +41,8 @@ struct MenuRow {
 /// The pop-up menu of the tray icon, top to bottom.
 std::span<const MenuRow> PopUpMenuItems();
 
-/// The controls of one option group, in creation order.
-std::span<const Control> OptionGroupMembers(OptionGroup group);
+/// The controls of one option group, in creation order, as the rows give
+/// them.
+std::vector<Control> OptionGroupMembers(OptionGroup group);
 
 }  // namespace qv

@@ -14,8 +14,9 @@
 #include <functional>
 #include <string>
 
-#include "app/app_state.h"
-#include "jobs/interactive_jobs.h"
+#include "state/app_state.h"
+#include "jobs/backup.h"
+#include "jobs/restore.h"
 #include "platform/fake/fake_gui.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/win32/win32_desktop.h"
@@ -106,8 +107,8 @@ int main(int argc, char** argv) {
                         processes, windows, dialogs, system};
   qv::AppState app(platform);
   app.strings.BuildDefaults();
-  app.backup_folder_path = work + "\\backups\\";
-  app.profile_folder_path = profile;
+  app.run.settings.bkupdir = work + "\\backups\\";
+  app.run.profile_folder = profile;
   qv::FakeGui gui;
   // The backup's wait ends with the archiver, as the window's wait does.
   gui.on_wait = [&gui](uint32_t, qv::Program* program) {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/win32/win32_gui.h"
 #include "platform/win32/win32_platform.h"
@@ -150,7 +150,7 @@ class HygieneWinTest : public ::testing::Test {
   void SetUp() override {
     fake_.fs.AddFolder("C:\\app\\Lang");
     app_.strings.BuildDefaults();
-    app_.profile_folder_path = "C:\\profile";
+    app_.run.profile_folder = "C:\\profile";
     gui_ = std::make_unique<Win32Gui>(GetModuleHandleW(nullptr), &dialogs_);
     ASSERT_TRUE(BuildMainWindow(app_, *gui_));
     main_ = FindWindowW(kMainWindowClass, nullptr);

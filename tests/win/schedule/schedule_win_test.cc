@@ -7,12 +7,13 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
 #include "platform/fake/fake_gui.h"
 #include "platform/fake/fake_platform.h"
 #include "sample_profile.h"
 #include "schedule/task.h"
+#include "state/app_state.h"
 #include "ui/main_window.h"
+#include "ui/task_tab.h"
 #include "ui/window_layout.h"
 #include "win32_ports.h"
 
@@ -81,7 +82,7 @@ class TaskPeer {
     DeleteFileW(W(ToolFile("schtasks.tasks")).c_str());
     DeleteFileW(W(ToolFile("schtasks.calls")).c_str());
     app_.strings.BuildDefaults();
-    app_.backup_folder_path = "D:\\Backups\\";
+    app_.run.settings.bkupdir = "D:\\Backups\\";
     EXPECT_TRUE(BuildMainWindow(app_, gui_));
     CheckTaskAtStartup(app_, gui_);
   }
@@ -91,8 +92,8 @@ class TaskPeer {
               const char* minute) {
     OnScheduleOption(app_, gui_, frequency);
     for (Control c : more) OnScheduleOption(app_, gui_, c);
-    app_.schedule_hour = PaddedTimeText(hour);
-    app_.schedule_minute = PaddedTimeText(minute);
+    gui_.SetText(Control::HourSpin, hour);
+    gui_.SetText(Control::MinuteSpin, minute);
     OnCreateTask(app_, gui_);
   }
   bool Exists() {
@@ -200,8 +201,8 @@ TEST_F(ScheduleWinTest, MonthlyWithAnOrdinalButNoWeekdayIsRefused) {
   TaskPeer peer(root_);
   OnScheduleOption(peer.app_, peer.gui_, Control::OptionMonthly);
   OnScheduleOption(peer.app_, peer.gui_, Control::OptionSecond);
-  peer.app_.schedule_hour = "10";
-  peer.app_.schedule_minute = "00";
+  peer.gui_.SetText(Control::HourSpin, "10");
+  peer.gui_.SetText(Control::MinuteSpin, "00");
   OnCreateTask(peer.app_, peer.gui_);
   EXPECT_EQ(ToolCalls().at(1).rfind("/create /sc monthly /d  /mo Second ", 0),
             0u);

@@ -221,7 +221,7 @@ TEST_F(FullDisk, BackupOntoAFullDiskKeepsTheEarlierArchives) {
   ASSERT_TRUE(WriteBytes(earlier, earlier_bytes));
   const std::string log = Log();
 
-  app_.backup_folder_path = disk_ + "\\backups\\";
+  app_.run.settings.bkupdir = disk_ + "\\backups\\";
   RunBackup(app_, gui_);
   EXPECT_NE(LastBox().find("7-Zip ended with exit code 2"), std::string::npos)
       << LastBox();
@@ -241,7 +241,7 @@ TEST_F(FullDisk, RestoreOntoAFullDiskLeavesTheProfile) {
   ASSERT_TRUE(MakeSampleProfile(roaming + "\\Thunderbird", {64u << 10, 0}));
   const Tree current = ReadTree(roaming + "\\Thunderbird");
   SetEnvironmentVariableW(L"USERPROFILE", W(home).c_str());
-  app_.profile_folder_path = roaming + "\\Thunderbird";
+  app_.run.profile_folder = roaming + "\\Thunderbird";
 
   Restore(Archive());
   EXPECT_EQ(LastBox().rfind("Error: ", 0), 0u) << LastBox();

@@ -9,8 +9,9 @@
 
 #include <cstdio>
 
-#include "app/app_state.h"
-#include "jobs/interactive_jobs.h"
+#include "state/app_state.h"
+#include "jobs/backup.h"
+#include "jobs/restore.h"
 #include "platform/fake/fake_gui.h"
 #include "platform/fake/fake_platform.h"
 #include "sample_profile.h"
@@ -43,8 +44,8 @@ class InProcessJobs : public ::testing::Test {
     SetEnvironmentVariableW(L"USERNAME", L"tester");
 
     app_.strings.BuildDefaults();
-    app_.backup_folder_path = work_ + "\\backups\\";
-    app_.profile_folder_path = profile_;
+    app_.run.settings.bkupdir = work_ + "\\backups\\";
+    app_.run.profile_folder = profile_;
     // The archiver's end is what the backup waits for; a drain ends with no
     // event.
     gui_.on_wait = [this](uint32_t, Program* program) {

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/win32/win32_launcher.h"
 #include "platform/win32/win32_platform.h"
@@ -52,7 +52,7 @@ class Win32GuiTest : public ::testing::Test {
   void SetUp() override {
     fake_.fs.AddFolder("C:\\app\\Lang");
     app_.strings.BuildDefaults();
-    app_.profile_folder_path = "C:\\profile";
+    app_.run.profile_folder = "C:\\profile";
     gui_ = std::make_unique<Win32Gui>(GetModuleHandleW(nullptr), &dialogs_);
     ASSERT_TRUE(BuildMainWindow(app_, *gui_));
     ApplyBackupFolderRule(app_, *gui_);

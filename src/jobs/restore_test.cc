@@ -1,0 +1,324 @@
+#include "jobs/restore.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "jobs/job_world_test.h"
+
+namespace qv {
+namespace {
+
+// ---------------------------------------------------------------------------
+// The restore.
+
+struct RestoreWorld : JobWorld {
+  RestoreWorld() {
+    fake_.fs.AddFolder(kRoaming);
+    fake_.fs.AddFolder(kProfile);
+    fake_.fs.AddFile(std::string(kProfile) + "\\profiles.ini", "old ini");
+    fake_.fs.AddFolder(std::string(kProfile) + "\\Profiles");
+    fake_.fs.AddFile(std::string(kProfile) + "\\Profiles\\a\\Inbox",
+                     "old mail");
+    fake_.fs.AddFile(archive_, "7z archive");
+    gui_.file_answers = {archive_};
+    // The stand-in archiver extracts `archive_files_` below its -o folder.
+    fake_.launcher.on_start = [this](const RecordedStart& start) {
+      if (start.file != "7z.exe") return;
+      const size_t from = start.parameters.find("-o") + 2;
+      std::string out =
+          start.parameters.substr(from, start.parameters.find(" -y ") - from);
+      if (!out.empty() && out[0] == '"') out = out.substr(1, out.size() - 2);
+      for (const auto& [path, content] : archive_files_) {
+        const std::string full = out + "\\" + path;
+        for (size_t s = out.size() + 1;
+             (s = full.find('\\', s)) != std::string::npos; ++s) {
+          fake_.fs.AddFolder(full.substr(0, s));
+        }
+        fake_.fs.AddFile(full, content);
+      }
+    };
+    before_ = Tree(kProfile);
+  }
+  /// Every node below `root`: relative key -> content, "<folder>" for one.
+  std::map<std::string, std::string> Tree(const std::string& root) const {
+    const std::string key = fake_.fs.Key(root) + "\\";
+    std::map<std::string, std::string> out;
+    for (const auto& [k, node] : fake_.fs.nodes_) {
+      if (k.rfind(key, 0) == 0) {
+        out[k.substr(key.size())] = node.folder ? "<folder>" : node.content;
+      }
+    }
+    return out;
+  }
+  /// The names directly in the restore destination.
+  std::set<std::string> InRoaming() const {
+    std::set<std::string> names;
+    for (const auto& [path, content] : Tree(kRoaming)) {
+      names.insert(path.substr(0, path.find('\\')));
+    }
+    return names;
+  }
+  const std::string archive_ = kArchive;
+  std::map<std::string, std::string> archive_files_ = {
+      {"Thunderbird\\profiles.ini", "new ini"},
+      {"Thunderbird\\Profiles\\b\\Inbox", "new mail"},
+      {"Thunderbird\\Profiles\\b\\empty", ""}};
+  std::map<std::string, std::string> before_;
+};
+
+class RestoreJobTest : public ::testing::Test, public RestoreWorld {};
+
+TEST(RestoreJob, EveryRowOfThePathTable) {
+  const std::string quest =
+      "Restore: Are you sure you wish to restore from a backup?";
+  const std::string warning =
+      "Warning: This will overwrite your current Thunderbird Data. Are you "
+      "sure you wish to continue?";
+  const std::string cancelled =
+      "Cancelled: Your restore request has been cancelled.";
+  struct Case {
+    const char* path;
+    bool client_running;
+    std::deque<BoxAnswer> answers;
+    std::string chosen;
+    std::vector<std::string> boxes;
+    std::string log;
+    std::vector<std::string> status;
+    bool restored;
+  } cases[] = {
+      {"client running",
+       true,
+       {},
+       kArchive,
+       {"Error: Thunderbird must be closed before restoring data."},
+       "Restore failed, Thunderbird was not closed.",
+       {},
+       false},
+      {"no to the first question",
+       false,
+       {BoxAnswer::kNo},
+       kArchive,
+       {quest, cancelled},
+       "",
+       {},
+       false},
+      {"dialog cancelled", false, {}, "", {quest}, "", {}, false},
+      {"no to the second question",
+       false,
+       {BoxAnswer::kYes, BoxAnswer::kNo},
+       kArchive,
+       {quest, warning, cancelled},
+       "",
+       {},
+       false},
+      {"carried out",
+       false,
+       {},
+       kArchive,
+       {quest, warning, "Success: Restore Completed"},
+       "Restore Successful.",
+       {"Please Wait.....restoring data", "Ready"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    RestoreWorld fresh;
+    fresh.fake_.processes.executables = {};
+    if (c.client_running)
+      fresh.fake_.processes.executables = {"THUNDERBIRD.exe"};
+    fresh.fake_.dialogs.answers = c.answers;
+    fresh.gui_.file_answers = {c.chosen};
+    RunRestore(fresh.app_, fresh.gui_);
+    EXPECT_EQ(fresh.Boxes(), c.boxes);
+    EXPECT_EQ(fresh.Log(), c.log.empty() ? "" : c.log + kStamp);
+    EXPECT_EQ(fresh.gui_.status_history, c.status);
+    EXPECT_EQ(fresh.fake_.launcher.starts.size(), c.restored ? 1u : 0u);
+    EXPECT_EQ(fresh.InRoaming(), std::set<std::string>{"THUNDERBIRD"});
+    if (c.restored) {
+      EXPECT_EQ(fresh.Tree(kProfile), (std::map<std::string, std::string>{
+                                          {"PROFILES.INI", "new ini"},
+                                          {"PROFILES", "<folder>"},
+                                          {"PROFILES\\B", "<folder>"},
+                                          {"PROFILES\\B\\INBOX", "new mail"},
+                                          {"PROFILES\\B\\EMPTY", ""}}));
+    } else {
+      EXPECT_EQ(fresh.Tree(kProfile), fresh.before_);
+    }
+  }
+}
+
+TEST_F(RestoreJobTest, AsksWithTheRightIconsAndOffersOnlySevenZipArchives) {
+  fake_.dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kNo};
+  gui_.file_answers = {archive_};
+  RunRestore(app_, gui_);
+  ASSERT_EQ(fake_.dialogs.boxes.size(), 3u);
+  EXPECT_EQ(fake_.dialogs.boxes[0].icon, BoxIcon::kQuestion);
+  EXPECT_EQ(fake_.dialogs.boxes[0].buttons, BoxButtons::kYesNo);
+  EXPECT_EQ(fake_.dialogs.boxes[1].icon, BoxIcon::kWarning);
+  EXPECT_EQ(fake_.dialogs.boxes[1].buttons, BoxButtons::kYesNo);
+  EXPECT_EQ(fake_.dialogs.boxes[2].icon, BoxIcon::kInformation);
+  ASSERT_EQ(gui_.dialog_calls.size(), 1u);
+  const auto& dialog = gui_.dialog_calls[0];
+  EXPECT_EQ(dialog.kind, "open");
+  EXPECT_EQ(dialog.title, "Select backup to restore:");
+  EXPECT_EQ(dialog.folder, "D:\\Backups\\");
+  EXPECT_EQ(dialog.filter, "7-Zip (*.7z)");
+  EXPECT_EQ(dialog.pattern, "*.7z");
+
+  // Without a Backup folder the dialog starts nowhere in particular.
+  app_.run.settings.bkupdir.clear();
+  RunRestore(app_, gui_);
+  ASSERT_EQ(gui_.dialog_calls.size(), 2u);
+  EXPECT_EQ(gui_.dialog_calls[1].folder, "");
+}
+
+TEST_F(RestoreJobTest, ExtractsBesideTheProfileAndDropsQueuedEvents) {
+  fake_.env.vars["USERPROFILE"] = "C:\\Users\\John Smith";
+  fake_.fs.AddFolder("C:\\Users\\John Smith\\AppData\\Roaming");
+  gui_.file_answers = {"D:\\My Backups\\x.7z"};
+  fake_.fs.AddFile("D:\\My Backups\\x.7z", "7z archive");
+  gui_.events = {MakeEvent(EventKind::kControl, Control::ButtonRestore),
+                 MakeEvent(EventKind::kMenu, Control::kCount, MenuItem::Backup),
+                 MakeEvent(EventKind::kClose)};
+  RunRestore(app_, gui_);
+  ASSERT_EQ(fake_.launcher.starts.size(), 1u);
+  const RecordedStart& start = fake_.launcher.starts[0];
+  EXPECT_EQ(start.file, "7z.exe");
+  EXPECT_EQ(start.parameters,
+            "x -o\"C:\\Users\\John Smith\\AppData\\Roaming\\Thunderbird."
+            "restore-1\" -y \"D:\\My Backups\\x.7z\"");
+  EXPECT_EQ(start.folder, "");
+  EXPECT_TRUE(start.options.hidden);
+  EXPECT_TRUE(start.options.wait);
+  EXPECT_TRUE(start.options.keep_handle);
+  // The queued events were fetched without waiting, and none was acted on.
+  EXPECT_TRUE(gui_.events.empty());
+  EXPECT_EQ(gui_.wait_timeouts, std::vector<uint32_t>(4, 0));
+  EXPECT_EQ(gui_.dry_waits, 0);
+  EXPECT_EQ(Boxes().back(), "Success: Restore Completed");
+  EXPECT_EQ(
+      fake_.fs.Content("C:\\Users\\John Smith\\AppData\\Roaming\\Thunderbird\\"
+                       "profiles.ini"),
+      "new ini");
+}
+
+TEST_F(RestoreJobTest, MissingProfileFolderIsSimplyRestored) {
+  fake_.fs.RemoveTree(kProfile);
+  ASSERT_TRUE(Tree(kProfile).empty());
+  RunRestore(app_, gui_);
+  EXPECT_EQ(Boxes().back(), "Success: Restore Completed");
+  EXPECT_EQ(fake_.fs.Content(std::string(kProfile) + "\\Profiles\\b\\Inbox"),
+            "new mail");
+  EXPECT_EQ(InRoaming(), std::set<std::string>{"THUNDERBIRD"});
+}
+
+// The platform refuses both the swap and the renaming back: the old profile
+// is kept whole under its other name, and the box and the log say where,
+// never that nothing changed.
+TEST(RestoreJob, ProfileThatCannotBePutBackIsKeptAndNamed) {
+  RestoreWorld t;
+  t.fake_.fs.refused_renames = {2, 3};
+  RunRestore(t.app_, t.gui_);
+  const std::string aside = std::string(kProfile) + ".replaced-1";
+  EXPECT_EQ(t.Tree(aside), t.before_);
+  EXPECT_EQ(t.InRoaming(), std::set<std::string>{"THUNDERBIRD.REPLACED-1"});
+  const std::string reason =
+      "Your Thunderbird data could not be put back and is now in \"" + aside +
+      "\". Rename that folder to \"" + kProfile +
+      "\" before you start Thunderbird.";
+  EXPECT_EQ(t.Boxes().back(), "Error: " + reason);
+  EXPECT_EQ(t.Log(), "Restore failed: " + reason + kStamp);
+}
+
+TEST(RestoreJob, EachFailureLeavesTheProfileAsItWas) {
+  const std::string archive = "\"D:\\Backups\\x.7z\"";
+  const std::string profile = std::string("\"") + kProfile + "\"";
+  struct Case {
+    const char* name;
+    std::function<void(RestoreWorld&)> arrange;
+    std::string reason;
+    size_t renames;
+  } cases[] = {
+      {"exit code 2 after a partial extraction",
+       [](RestoreWorld& t) {
+         t.fake_.launcher.scripts["7z.exe"].exit_code = 2;
+       },
+       "7-Zip ended with exit code 2 while extracting " + archive + ".", 0},
+      {"exit code 1 (warnings)",
+       [](RestoreWorld& t) {
+         t.fake_.launcher.scripts["7z.exe"].exit_code = 1;
+       },
+       "7-Zip ended with exit code 1 while extracting " + archive + ".", 0},
+      {"archiver cannot start",
+       [](RestoreWorld& t) {
+         t.fake_.launcher.scripts["7z.exe"].start_fails = true;
+       },
+       "7-Zip could not be started to extract " + archive + ".", 0},
+      {"archive of some other folder",
+       [](RestoreWorld& t) {
+         t.archive_files_ = {{"Documents\\letter.txt", "x"},
+                             {"Thunderbird.txt", "x"}};
+       },
+       "The archive " + archive +
+           " does not hold a Thunderbird folder at its top level.",
+       0},
+      {"first rename refused",
+       [](RestoreWorld& t) { t.fake_.fs.refused_renames = {1}; },
+       "The folder " + profile + " could not be replaced.", 1},
+      {"second rename refused",
+       [](RestoreWorld& t) { t.fake_.fs.refused_renames = {2}; },
+       "The folder " + profile + " could not be replaced.", 3},
+      {"staging folder cannot be made",
+       [](RestoreWorld& t) { t.fake_.fs.unwritable_folders = {kRoaming}; },
+       "The folder " + profile + " could not be replaced.", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestoreWorld t;
+    c.arrange(t);
+    RunRestore(t.app_, t.gui_);
+    EXPECT_EQ(t.Tree(kProfile), t.before_);
+    EXPECT_EQ(t.InRoaming(), std::set<std::string>{"THUNDERBIRD"});
+    EXPECT_EQ(t.fake_.fs.renames.size(), c.renames);
+    EXPECT_EQ(
+        t.Boxes().back(),
+        "Error: " + c.reason + " Your Thunderbird data has not been changed.");
+    EXPECT_EQ(t.fake_.dialogs.boxes.back().icon, BoxIcon::kError);
+    EXPECT_EQ(t.Log(), "Restore failed, Thunderbird data not changed: " +
+                           c.reason + kStamp);
+    EXPECT_EQ(
+        t.gui_.status_history,
+        (std::vector<std::string>{"Please Wait.....restoring data", "Ready"}));
+  }
+}
+
+TEST_F(RestoreJobTest, HeldProfileFileStopsTheRestoreBeforeAnyRename) {
+  const std::string inbox = std::string(kProfile) + "\\Profiles\\a\\Inbox";
+  std::unique_ptr<File> held = fake_.fs.Open(inbox, OpenMode::kReadShareRead);
+  ASSERT_NE(held, nullptr);
+  RunRestore(app_, gui_);
+  EXPECT_TRUE(fake_.fs.renames.empty());
+  EXPECT_EQ(Tree(kProfile), before_);
+  EXPECT_EQ(InRoaming(), std::set<std::string>{"THUNDERBIRD"});
+  const std::string reason =
+      "The file \"" + inbox + "\" is in use by another program.";
+  EXPECT_EQ(Boxes().back(), "Error: " + reason +
+                                " Your Thunderbird data has not been changed.");
+  EXPECT_EQ(Log(),
+            "Restore failed, Thunderbird data not changed: " + reason + kStamp);
+}
+
+TEST(RestoreParameters, QuoteEachPathThatHoldsABlank) {
+  EXPECT_EQ(RestoreParameters("C:\\U\\x\\T.restore-1", "D:\\B\\x.7z"),
+            "x -oC:\\U\\x\\T.restore-1 -y D:\\B\\x.7z");
+  EXPECT_EQ(RestoreParameters("C:\\U\\x y\\T.restore-1", "D:\\B\\x.7z"),
+            "x -o\"C:\\U\\x y\\T.restore-1\" -y D:\\B\\x.7z");
+  EXPECT_EQ(RestoreParameters("C:\\U\\x\\T.restore-1", "D:\\My B\\x.7z"),
+            "x -oC:\\U\\x\\T.restore-1 -y \"D:\\My B\\x.7z\"");
+}
+
+
+}  // namespace
+}  // namespace qv
