@@ -33,7 +33,7 @@ zip="$build/dist/$name.zip"
 # The README names the zip of the current version and no other.
 readme_names=$(grep -o 'Quillvault-[0-9][0-9.]*-win64\.zip' README.md | sort -u)
 [ "$readme_names" = "$name.zip" ] ||
-  fail "README.md names '$(echo $readme_names)' instead of $name.zip"
+  fail "README.md names '$(echo "$readme_names" | tr '\n' ' ')' instead of $name.zip"
 
 # A fresh package from this build, nothing left from an earlier one.
 [ -f "$build/CMakeCache.txt" ] || cmake --preset windows >/dev/null
@@ -177,6 +177,7 @@ status=0
 (cd "$app" && timeout 240 $QV_NO_ASLR "$QV_WINE" quillvault.exe /b) \
   </dev/null >"$work/run.log" 2>&1 || status=$?
 [ -f "$app/$log" ] || fail "the backup wrote no $log (exit code $status)"
+[ "$status" -ne 124 ] || fail "quillvault.exe /b did not end within 240 s: $(cat "$app/$log")"
 [ "$status" -eq 0 ] || fail "quillvault.exe /b exited with $status: $(cat "$app/$log")"
 
 # The program's folder now holds what ReadMe.txt says it keeps there.
