@@ -15,6 +15,8 @@ cmake --preset windows
 sh scripts/static-analysis.sh
 cmake --build --preset windows
 ctest --preset windows
+# The release zip from this build, checked and run once under Wine.
+sh scripts/package-check.sh
 
 # The pictures of the window in docs/, taken from the build just made.
 sh scripts/pictures.sh
