@@ -17,8 +17,9 @@ class StringTableTest : public testing::Test {
   StringTable table_;
 };
 
-// The keys this program added to the 79 of the original table; each new key
-// goes here, so a key lost from the table cannot go unnoticed.
+// The table began with 79 keys, the ones the language files of every release
+// translate; the keys added since are listed here, and each new key goes
+// here too, so a key lost from the table cannot go unnoticed.
 constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
     {"LogMessages", "LogBackupFailed"},
     {"LogMessages", "LogArchiverNotStarted"},
