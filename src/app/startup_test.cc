@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "jobs/backup.h"
+#include "jobs/job_world_test.h"
 #include "platform/fake/fake_platform.h"
 
 namespace qv {
@@ -25,7 +26,19 @@ class StartupTest : public ::testing::Test {
   StartupTest() {
     fake_.env.vars["USERPROFILE"] = "C:\\Users\\ann";
     fake_.fs.AddFolder("C:\\Users\\ann\\AppData\\Roaming\\Thunderbird");
+    fake_.fs.AddFile(
+        "C:\\Users\\ann\\AppData\\Roaming\\Thunderbird\\profiles.ini", "");
     fake_.fs.AddFolder("C:\\app\\Lang");
+    WriteArchives(fake_);
+  }
+  // 7-Zip's add command writes the archive it names.
+  static void WriteArchives(FakePlatform& fake) {
+    fake.launcher.on_start = [&fake](const RecordedStart& start) {
+      const std::vector<std::string> words = CommandWords(start.parameters);
+      if (start.file == "7z.exe" && words.at(0) == "a") {
+        fake.fs.AddFile(words.at(words.size() - 2), "archive");
+      }
+    };
   }
   int Start(const std::string& command_line) {
     fake_.system.command_line = command_line;
@@ -229,6 +242,8 @@ TEST_F(StartupTest, OnlyUnattendedBoxesCloseByThemselves) {
     FakePlatform fake;
     fake.env.vars["USERPROFILE"] = "C:\\Users\\ann";
     fake.fs.AddFolder("C:\\app\\Lang");
+    fake.fs.AddFile(
+        "C:\\Users\\ann\\AppData\\Roaming\\Thunderbird\\profiles.ini", "");
     fake.system.language_name = c.locale;
     fake.system.command_line = c.command_line;
     if (c.second_instance) fake.system.existing_mutexes.insert("Quillvault");

@@ -86,6 +86,13 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"SettingsNotSaved",
      "The change could not be saved in \"%1\" and is lost when the program "
      "ends. Please check that the file can be written."},
+    {"NoBackupFolder",
+     "No backup folder is set. Open Quillvault and choose one with \"Set "
+     "Backup Path\"."},
+    {"FolderInProfile",
+     "The backup folder cannot lie inside the Thunderbird folder \"%1\": "
+     "every backup would copy the earlier ones, and a restore would delete "
+     "them. Please choose another folder."},
 
     {"_GROUP_", "Misc"},
     {"AppRunning",
@@ -119,6 +126,11 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"LeftAside",
      "Your Thunderbird data could not be put back and is now in \"%1\". "
      "Rename that folder to \"%2\" before you start Thunderbird."},
+    {"PasswordProtected", "The archive \"%1\" is protected by a password."},
+    {"InsideProfile",
+     "A restore would delete \"%1\", which lies inside the Thunderbird "
+     "folder that the restore replaces. Move it out of the Thunderbird "
+     "folder first."},
 
     {"_GROUP_", "LogMessages"},
     {"LogNoPath", "No backup path defined."},
@@ -143,6 +155,17 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"LogSetAside",
      "An unfinished backup of an earlier run was kept as \"%1\"."},
     {"LogSettingsUnread", "The settings file \"%1\" could not be read."},
+    {"LogFolderInProfile",
+     "Backup refused: the backup folder \"%1\" lies inside the Thunderbird "
+     "folder \"%2\"."},
+    {"LogProfileEmpty",
+     "Backup refused: \"%1\" holds no Thunderbird profile (no profiles.ini)."},
+    {"LogTestFailed",
+     "Backup failed, the new archive for \"%1\" did not pass 7-Zip's test "
+     "(exit code %2); the earlier backup of the day is kept."},
+    {"LogReplaceFailed",
+     "Backup failed, the new archive could not take the place of \"%1\"; the "
+     "earlier backup of the day is kept."},
 
     {"_END_", ""},
 };

@@ -40,6 +40,14 @@ constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
     {"RestoreMsgs", "LeftAside"},
     {"LogMessages", "LogRestoreLeftAside"},
     {"LogMessages", "LogSetAside"},
+    {"Messages", "NoBackupFolder"},
+    {"Messages", "FolderInProfile"},
+    {"RestoreMsgs", "PasswordProtected"},
+    {"RestoreMsgs", "InsideProfile"},
+    {"LogMessages", "LogFolderInProfile"},
+    {"LogMessages", "LogProfileEmpty"},
+    {"LogMessages", "LogTestFailed"},
+    {"LogMessages", "LogReplaceFailed"},
 };
 
 TEST(BuiltInTexts, HoldNineGroupsAndTheOriginalKeysPlusTheAddedOnes) {

@@ -1,5 +1,7 @@
 #include "jobs/backup.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "i18n/language.h"
 #include "jobs/activity_log.h"
@@ -17,27 +19,116 @@ std::string ProfileFolder(Environment& env) {
   return RoamingFolder(env) + kProfileFolderName;
 }
 
+std::string WithTrailingSeparator(const std::string& folder) {
+  if (folder.empty() || folder.back() == '\\' || folder.back() == '/') {
+    return folder;
+  }
+  return folder + "\\";
+}
+
+bool IsSameOrInside(TextServices& text, const std::string& path,
+                    const std::string& folder) {
+  if (path.empty() || folder.empty()) return false;
+  auto canonical = [&](const std::string& p) {
+    std::string out = text.ToUpper(p);
+    for (char& c : out) {
+      if (c == '/') c = '\\';
+    }
+    return WithTrailingSeparator(out);
+  };
+  const std::string inner = canonical(path);
+  const std::string outer = canonical(folder);
+  return inner.compare(0, outer.size(), outer) == 0;
+}
+
 std::string ArchiveDate(const LocalTime& t) {
   return ZeroPadded(t.year, 4) + TwoDigits(t.month) + TwoDigits(t.day);
 }
 
+bool IsCalendarDate(std::string_view digits) {
+  if (digits.size() != 8) return false;
+  int value[8];
+  for (size_t i = 0; i < 8; ++i) {
+    if (digits[i] < '0' || digits[i] > '9') return false;
+    value[i] = digits[i] - '0';
+  }
+  const int year = value[0] * 1000 + value[1] * 100 + value[2] * 10 + value[3];
+  const int month = value[4] * 10 + value[5];
+  const int day = value[6] * 10 + value[7];
+  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  const int last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  return day <= last;
+}
+
+std::string ArchiveNamePart(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '+') {
+      out += "+2B";
+    } else if (c == '_') {
+      out += "+5F";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string ArchivePrefix(const std::string& computer,
+                          const std::string& user) {
+  return kArchivePrefix + ArchiveNamePart(computer) + "_" +
+         ArchiveNamePart(user) + "_";
+}
+
 std::string ArchiveName(const BackupInputs& in) {
-  return kArchivePrefix + in.computer + "_" + in.user + "_" + in.date + ".7z";
+  return ArchivePrefix(in.computer, in.user) + in.date + ".7z";
 }
 
 std::string ArchivePath(const BackupInputs& in) {
   return in.folder + ArchiveName(in);
 }
 
-std::string BackupParameters(const BackupInputs& in) {
+std::string ArchiveArgument(const std::string& folder,
+                            const std::string& name) {
   // 7-Zip splits its command line at blanks outside quotes. A blank in the
   // archive name (a user name such as "John Smith") needs the whole path in
   // quotes; a blank in the Backup folder alone keeps the folder-only form.
+  return HasBlank(name) ? Quoted(folder + name) : QuotedIfBlank(folder) + name;
+}
+
+std::string BackupParameters(const BackupInputs& in, const std::string& name) {
+  return "a -mmt -mx=" + std::to_string(in.level) + " -slp -y " +
+         ArchiveArgument(in.folder, name) + " " + QuotedIfBlank(in.profile);
+}
+
+std::string TestParameters(const BackupInputs& in, const std::string& name) {
+  return "t " + ArchiveArgument(in.folder, name);
+}
+
+namespace {
+
+constexpr char kFreshMark[] = ".new-";
+constexpr char kArchiveExtension[] = ".7z";
+
+std::string ArchiveStem(const BackupInputs& in) {
   const std::string name = ArchiveName(in);
-  const std::string archive = HasBlank(name) ? Quoted(in.folder + name)
-                                             : QuotedIfBlank(in.folder) + name;
-  return "a -mmt -mx=" + std::to_string(in.level) + " -slp -y " + archive +
-         " " + QuotedIfBlank(in.profile);
+  return name.substr(0, name.size() - std::string_view(kArchiveExtension).size());
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
+}
+
+}  // namespace
+
+std::string FreshArchiveName(FileSystem& fs, const BackupInputs& in) {
+  const std::string path =
+      FreePath(fs, in.folder + ArchiveStem(in) + kFreshMark, kArchiveExtension);
+  return path.empty() ? "" : path.substr(in.folder.size());
 }
 
 std::unique_ptr<Program> StartArchiver(Launcher& launcher,
@@ -45,6 +136,9 @@ std::unique_ptr<Program> StartArchiver(Launcher& launcher,
   StartOptions options;
   options.hidden = true;
   options.keep_handle = true;
+  // A question of the archiver (a password it wants) ends at once instead
+  // of waiting for ever for an answer nobody can give.
+  options.empty_input = true;
   StartResult result =
       launcher.StartProgram(kArchiver, parameters, "", options);
   if (!result.started) return nullptr;
@@ -76,7 +170,6 @@ std::string OutcomeLogMessage(StringTable& strings, const BackupInputs& in,
 
 namespace {
 
-constexpr char kUpdateTempSuffix[] = ".tmp";
 constexpr int kNameTries = 1000;
 
 // The start header: signature (6 bytes), version (2), its CRC (4), then the
@@ -95,14 +188,6 @@ uint64_t LittleEndian64(std::string_view bytes) {
 
 }  // namespace
 
-ArchiveFilesBefore NoteArchiveFiles(FileSystem& fs, const BackupInputs& in) {
-  const std::string archive = ArchivePath(in);
-  ArchiveFilesBefore before;
-  before.archive = fs.Stat(archive) != PathKind::kNone;
-  before.update_temp = fs.Stat(archive + kUpdateTempSuffix) != PathKind::kNone;
-  return before;
-}
-
 bool IsCompleteArchive(FileSystem& fs, const std::string& path) {
   std::unique_ptr<File> file = fs.Open(path, OpenMode::kReadShareReadWrite);
   std::string head;
@@ -118,9 +203,10 @@ bool IsCompleteArchive(FileSystem& fs, const std::string& path) {
   return length != 0 && offset <= room && length <= room - offset;
 }
 
-std::string FreePath(FileSystem& fs, const std::string& base) {
+std::string FreePath(FileSystem& fs, const std::string& base,
+                     const std::string& suffix) {
   for (int n = 1; n <= kNameTries; ++n) {
-    std::string path = base + std::to_string(n);
+    std::string path = base + std::to_string(n) + suffix;
     if (fs.Stat(path) == PathKind::kNone) return path;
   }
   return "";
@@ -139,17 +225,41 @@ void SetAsideCutOffArchive(Platform& p, StringTable& strings,
   }
 }
 
-void RemoveUnfinishedArchive(FileSystem& fs, const BackupInputs& in,
-                             const ArchiveFilesBefore& before) {
-  const std::string archive = ArchivePath(in);
-  if (!before.archive && fs.Stat(archive) == PathKind::kFile &&
-      !IsCompleteArchive(fs, archive)) {
-    fs.Remove(archive);
+void RemoveStaleFreshArchives(FileSystem& fs, TextServices& text,
+                              const BackupInputs& in) {
+  const std::string prefix =
+      text.ToUpper(ArchivePrefix(in.computer, in.user));
+  const std::string mark = text.ToUpper(kFreshMark);
+  const std::string extension = text.ToUpper(kArchiveExtension);
+  for (const std::string& name : fs.ListFiles(in.folder, "*")) {
+    // prefix, eight digits, ".new-", a number, ".7z"
+    const std::string upper = text.ToUpper(name);
+    const size_t tail = prefix.size() + 8;
+    if (upper.size() <= tail + mark.size() + extension.size() ||
+        upper.compare(0, prefix.size(), prefix) != 0 ||
+        !AllDigits(std::string_view(upper).substr(prefix.size(), 8)) ||
+        upper.compare(tail, mark.size(), mark) != 0 ||
+        !upper.ends_with(extension)) {
+      continue;
+    }
+    const size_t number = tail + mark.size();
+    if (AllDigits(std::string_view(upper).substr(
+            number, upper.size() - number - extension.size()))) {
+      fs.Remove(in.folder + name);
+    }
   }
-  const std::string temp = archive + kUpdateTempSuffix;
-  if (!before.update_temp && fs.Stat(temp) == PathKind::kFile) {
-    fs.Remove(temp);
+}
+
+std::string BackupRefusal(AppState& app, const BackupInputs& in) {
+  Platform& p = app.platform;
+  if (IsSameOrInside(p.text, in.folder, in.profile)) {
+    return app.strings.Format("LogMessages", "LogFolderInProfile", in.folder,
+                              in.profile);
   }
+  if (p.fs.Stat(in.profile + "\\profiles.ini") != PathKind::kFile) {
+    return app.strings.Format("LogMessages", "LogProfileEmpty", in.profile);
+  }
+  return "";
 }
 
 int ArchiverExitCode(const ArchiverOutcome& outcome) {
@@ -157,32 +267,83 @@ int ArchiverExitCode(const ArchiverOutcome& outcome) {
   return outcome.exit_known && outcome.exit_code != 0 ? outcome.exit_code : 1;
 }
 
+namespace {
+
+// Runs the archiver with `parameters` to its end.
+ArchiverOutcome RunArchiver(Launcher& launcher, const std::string& parameters,
+                            BackupFront& front) {
+  std::unique_ptr<Program> archiver = StartArchiver(launcher, parameters);
+  if (archiver) {
+    front.WaitForArchiver(*archiver);
+    archiver->WaitForExit();
+  }
+  return ArchiverResult(archiver.get());
+}
+
+// Writes and tests a fresh archive, then puts it in the place of the day's
+// archive. On failure nothing of the attempt stays.
+JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
+                       BackupFront& front) {
+  Platform& p = app.platform;
+  SetAsideCutOffArchive(p, app.strings, in);
+  RemoveStaleFreshArchives(p.fs, p.text, in);
+  const std::string fresh = FreshArchiveName(p.fs, in);
+  if (fresh.empty()) {
+    return JobOutcome::Failed(
+        1, app.strings.Format("LogMessages", "LogReplaceFailed",
+                              ArchivePath(in)));
+  }
+  const std::string fresh_path = in.folder + fresh;
+  const ArchiverOutcome made =
+      RunArchiver(p.launcher, BackupParameters(in, fresh), front);
+  JobOutcome outcome;
+  if (!made.succeeded()) {
+    outcome = JobOutcome::Failed(ArchiverExitCode(made),
+                                 OutcomeLogMessage(app.strings, in, made));
+  } else {
+    const ArchiverOutcome tested =
+        RunArchiver(p.launcher, TestParameters(in, fresh), front);
+    if (!tested.succeeded()) {
+      outcome = JobOutcome::Failed(
+          ArchiverExitCode(tested),
+          app.strings.Format(
+              "LogMessages", "LogTestFailed", ArchivePath(in),
+              tested.exit_known ? std::to_string(tested.exit_code) : "?"));
+    } else if (!p.fs.Replace(fresh_path, ArchivePath(in))) {
+      outcome = JobOutcome::Failed(
+          1, app.strings.Format("LogMessages", "LogReplaceFailed",
+                                ArchivePath(in)));
+    }
+  }
+  if (!outcome.done()) p.fs.Remove(fresh_path);
+  return outcome;
+}
+
+}  // namespace
+
 JobOutcome RunBackupCore(AppState& app, const BackupInputs& in,
                          BackupFront& front) {
   Platform& p = app.platform;
-  SetAsideCutOffArchive(p, app.strings, in);
-  const ArchiveFilesBefore before = NoteArchiveFiles(p.fs, in);
-  std::unique_ptr<Program> archiver =
-      StartArchiver(p.launcher, BackupParameters(in));
-  front.WaitForArchiver(archiver.get());
-  if (archiver) archiver->WaitForExit();
-  const ArchiverOutcome outcome = ArchiverResult(archiver.get());
-  archiver.reset();
-  const std::string message = OutcomeLogMessage(app.strings, in, outcome);
-  WriteLog(p, kLogName, message);
-  if (outcome.succeeded()) {
+  const std::string refusal = BackupRefusal(app, in);
+  JobOutcome outcome = refusal.empty()
+                           ? MakeArchive(app, in, front)
+                           : JobOutcome::Failed(1, refusal);
+  front.Done();
+  if (outcome.done()) {
+    WriteLog(p, kLogName,
+             app.strings.GetText("LogMessages", "LogSuccess") +
+                 Quoted(in.folder));
     KeepNewestArchives(app, in);
   } else {
-    RemoveUnfinishedArchive(p.fs, in, before);
+    WriteLog(p, kLogName, outcome.reason);
   }
-  front.Logged(outcome, message);
+  front.Logged(outcome);
   // The client was ended by this job, so it comes back after a failure too.
   if (ReadSettingNumber(app.prefs, kKeyReopenTB, 0) == 1) {
     front.BeforeRestart(outcome);
     RestartMailClient(p.launcher, front.RestartName());
   }
-  if (outcome.succeeded()) return {};
-  return JobOutcome::Failed(ArchiverExitCode(outcome), message);
+  return outcome;
 }
 
 namespace {
@@ -232,29 +393,25 @@ class WindowFront : public BackupFront {
 
   // The nested wait: progress ticks move the dots, every other event is
   // dropped. The window still repaints meanwhile.
-  void WaitForArchiver(Program* archiver) override {
-    while (archiver != nullptr) {
-      const Event event = gui_.WaitEvent(kWaitForever, archiver);
-      if (event.kind == EventKind::kProgramEnded) break;
+  void WaitForArchiver(Program& archiver) override {
+    for (;;) {
+      const Event event = gui_.WaitEvent(kWaitForever, &archiver);
+      if (event.kind == EventKind::kProgramEnded) return;
       if (event.kind != EventKind::kTimer) continue;
-      if (!archiver->StillRunning()) {
-        Status("MainWindow", "StatusBarText");
-        break;
-      }
+      if (!archiver.StillRunning()) return;
       gui_.SetStatusText(
           app_.strings.GetText("Messages", "StatusBackup") +
           std::string(static_cast<size_t>(app_.run.dot_count), '.'));
       int& dots = app_.run.dot_count;
       dots = dots >= kMaxDots ? 0 : dots + 1;
     }
-    Status("MainWindow", "StatusBarText");
   }
-  void Logged(const ArchiverOutcome& outcome,
-              const std::string& message) override {
-    if (!outcome.succeeded()) Box(app_, "Error", message, BoxIcon::kError);
+  void Done() override { Status("MainWindow", "StatusBarText"); }
+  void Logged(const JobOutcome& outcome) override {
+    if (!outcome.done()) Box(app_, "Error", outcome.reason, BoxIcon::kError);
   }
-  void BeforeRestart(const ArchiverOutcome& outcome) override {
-    if (outcome.succeeded()) {
+  void BeforeRestart(const JobOutcome& outcome) override {
+    if (outcome.done()) {
       Box(app_, "SuccessMsg", app_.strings.GetText("Messages", "MsgSuccess"),
           BoxIcon::kInformation);
     }
@@ -274,25 +431,39 @@ class WindowFront : public BackupFront {
 // one box comes after the client is back.
 class UnattendedFront : public BackupFront {
  public:
-  void WaitForArchiver(Program*) override {}
-  void Logged(const ArchiverOutcome&, const std::string&) override {}
-  void BeforeRestart(const ArchiverOutcome&) override {}
+  void WaitForArchiver(Program&) override {}
+  void Done() override {}
+  void Logged(const JobOutcome&) override {}
+  void BeforeRestart(const JobOutcome&) override {}
   const char* RestartName() const override { return kRestartUnattended; }
 };
+
+// The job's inputs that both forms take alike.
+BackupInputs CommonInputs(Platform& p, const std::string& folder) {
+  BackupInputs in;
+  in.computer = p.env.GetVar("COMPUTERNAME");
+  in.user = p.env.GetVar("USERNAME");
+  in.date = ArchiveDate(p.clock.Now());
+  in.folder = WithTrailingSeparator(folder);
+  return in;
+}
 
 }  // namespace
 
 JobOutcome RunBackup(AppState& app, Gui& gui) {
   Platform& p = app.platform;
   const int64_t level = ReadSettingNumber(app.prefs, kKeyCompression, 0);
-  BackupInputs in;
-  in.computer = p.env.GetVar("COMPUTERNAME");
-  if (!AskToCloseClient(app)) return JobOutcome::Cancelled();
+  BackupInputs in = CommonInputs(p, app.run.settings.bkupdir);
   in.level = level;
-  in.date = ArchiveDate(p.clock.Now());
-  in.user = p.env.GetVar("USERNAME");
-  in.folder = app.run.settings.bkupdir;
   in.profile = app.run.profile_folder;
+  // Refused before the client is asked to close: nothing would come of it.
+  const std::string refusal = BackupRefusal(app, in);
+  if (!refusal.empty()) {
+    WriteLog(p, kLogName, refusal);
+    Box(app, "Error", refusal, BoxIcon::kError);
+    return JobOutcome::Failed(1, refusal);
+  }
+  if (!AskToCloseClient(app)) return JobOutcome::Cancelled();
   WindowFront front(app, gui);
   front.Status("Messages", "StatusBackup");
   return RunBackupCore(app, in, front);
@@ -301,17 +472,14 @@ JobOutcome RunBackup(AppState& app, Gui& gui) {
 JobOutcome RunUnattendedBackup(AppState& app) {
   Platform& p = app.platform;
   DetectLanguage(p, app.prefs, app.strings);
-  BackupInputs in;
-  in.computer = p.env.GetVar("COMPUTERNAME");
-  in.user = p.env.GetVar("USERNAME");
   if (IsWindowTitlePresent(p.windows, p.text, kMailClientTitle) != 0) {
     EndMailClient(p.launcher, /*wait=*/true);
+    WaitForClientToLeave(p);
   }
-  in.date = ArchiveDate(p.clock.Now());
   // Both keys come from one open of the Settings file.
   const bool read = app.prefs.Open(kSettingsFile);
-  in.folder = app.prefs.ReadText(kKeyBkUpDir, "");
-  in.level = app.prefs.ReadNumber(kKeyCompression, 0);
+  const std::string folder = app.prefs.ReadText(kKeyBkUpDir, "");
+  const int64_t level = app.prefs.ReadNumber(kKeyCompression, 0);
   app.prefs.Close();
   if (!read && p.fs.Stat(kSettingsFile) != PathKind::kNone) {
     // Otherwise the log would only say that no Backup folder is set.
@@ -319,13 +487,15 @@ JobOutcome RunUnattendedBackup(AppState& app) {
              app.strings.Format("LogMessages", "LogSettingsUnread",
                                 p.env.CurrentDirectory() + kSettingsFile));
   }
-  if (in.folder.empty()) {
+  if (folder.empty()) {
     const std::string reason = app.strings.GetText("LogMessages", "LogNoPath");
     WriteLog(p, kLogName, reason);
-    Box(app, "Error", app.strings.GetText("Messages", "TBPathMsg"),
+    Box(app, "Error", app.strings.GetText("Messages", "NoBackupFolder"),
         BoxIcon::kError);
     return JobOutcome::Failed(kExitNoBackupFolder, reason);
   }
+  BackupInputs in = CommonInputs(p, folder);
+  in.level = level;
   in.profile = ProfileFolder(p.env);
 
   UnattendedFront front;

@@ -30,7 +30,7 @@ inline constexpr int kExitNoBackupFolder = 3;
 
 /// What one backup archives, and where.
 struct BackupInputs {
-  std::string folder;  // the Backup folder, used as given
+  std::string folder;  // the Backup folder, ending with a separator
   int64_t level = 0;   // passed on unchanged, even outside 0..9
   std::string computer;
   std::string user;
@@ -43,16 +43,44 @@ std::string RoamingFolder(Environment& env);
 /// The Profile folder: RoamingFolder followed by "Thunderbird".
 std::string ProfileFolder(Environment& env);
 
+/// The folder with one trailing separator, as the folder dialog gives it, so
+/// that a hand-edited BkUpDir without one names the same folder; empty stays
+/// empty.
+std::string WithTrailingSeparator(const std::string& folder);
+/// True when `path` is `folder` or lies below it, letter case ignored as the
+/// platform ignores it.
+bool IsSameOrInside(TextServices& text, const std::string& path,
+                    const std::string& folder);
+
 /// The local date as eight digits, year first.
 std::string ArchiveDate(const LocalTime& time);
-/// "Quillvault_" computer "_" user "_" date ".7z".
+/// True when the eight digits are a date of the calendar, year first.
+bool IsCalendarDate(std::string_view digits);
+/// A computer or user name as it stands in an archive name. A name without
+/// "_" and "+" stays as it is; otherwise "+" becomes "+2B" and "_" becomes
+/// "+5F", so that the "_" between the parts is never part of a name and no
+/// two computer and user pairs share an archive name.
+std::string ArchiveNamePart(const std::string& name);
+/// "Quillvault_" computer "_" user "_", each name as ArchiveNamePart writes
+/// it: the start of every archive name of this computer and user.
+std::string ArchivePrefix(const std::string& computer, const std::string& user);
+/// ArchivePrefix followed by the date and ".7z".
 std::string ArchiveName(const BackupInputs& in);
 /// The Backup folder followed directly by the archive name.
 std::string ArchivePath(const BackupInputs& in);
-/// The add command for the archiver. A path part is quoted only when it
-/// holds a blank: the Backup folder alone ("D:\My Backups\"Quillvault_...),
-/// or the whole archive path when the name holds one, and the Profile folder.
-std::string BackupParameters(const BackupInputs& in);
+/// A file of the Backup folder as the archiver's command line takes it: the
+/// whole path in quotes when the name holds a blank, else the folder alone
+/// quoted when it holds one ("D:\My Backups\"Quillvault_...).
+std::string ArchiveArgument(const std::string& folder, const std::string& name);
+/// The add command for the archiver, writing the archive `name` in the Backup
+/// folder; the Profile folder is quoted when it holds a blank.
+std::string BackupParameters(const BackupInputs& in, const std::string& name);
+/// The test command for the archive `name` in the Backup folder.
+std::string TestParameters(const BackupInputs& in, const std::string& name);
+/// The name of a fresh archive of this backup that nothing in the Backup
+/// folder bears yet: the archive name with ".new-N" before ".7z"; empty
+/// when the first thousand are all taken.
+std::string FreshArchiveName(FileSystem& fs, const BackupInputs& in);
 
 /// How the archiver run ended.
 struct ArchiverOutcome {
@@ -73,20 +101,14 @@ ArchiverOutcome ArchiverResult(Program* archiver);
 std::string OutcomeLogMessage(StringTable& strings, const BackupInputs& in,
                               const ArchiverOutcome& outcome);
 
-/// What stood under the archive's names before the archiver ran.
-struct ArchiveFilesBefore {
-  bool archive = false;
-  bool update_temp = false;  // the archive path followed by ".tmp"
-};
-ArchiveFilesBefore NoteArchiveFiles(FileSystem& fs, const BackupInputs& in);
-
 /// True when the file is a 7z archive whose end header was written: 7-Zip
 /// fills in the start header's pointer to it last.
 bool IsCompleteArchive(FileSystem& fs, const std::string& path);
 
-/// `base` followed by the first number from 1 under which nothing stands;
-/// empty when the first thousand are all taken.
-std::string FreePath(FileSystem& fs, const std::string& base);
+/// `base` followed by the first number from 1 and `suffix` under which
+/// nothing stands; empty when the first thousand are all taken.
+std::string FreePath(FileSystem& fs, const std::string& base,
+                     const std::string& suffix = "");
 
 /// Before a run: today's archive cut off by a run that could not clean up
 /// (the program or the computer stopped half-way) cannot be updated, and
@@ -95,12 +117,16 @@ std::string FreePath(FileSystem& fs, const std::string& base);
 void SetAsideCutOffArchive(Platform& p, StringTable& strings,
                            const BackupInputs& in);
 
-/// After a failed run, removes what the archiver left half-written: a new
-/// archive that is not complete (7-Zip writes a new archive in place, and
-/// every later run of the day fails on the cut-off file) and the temporary
-/// file of an update. Files that stood there before the run stay.
-void RemoveUnfinishedArchive(FileSystem& fs, const BackupInputs& in,
-                             const ArchiveFilesBefore& before);
+/// Removes the fresh archives that earlier runs of this computer and user
+/// could not clean up (the computer was switched off half-way). One that
+/// another run still writes is held open and stays.
+void RemoveStaleFreshArchives(FileSystem& fs, TextServices& text,
+                              const BackupInputs& in);
+
+/// Why a backup must not start, or empty: the Backup folder lies inside the
+/// Profile folder (every archive would hold the earlier ones, and a restore
+/// would delete them all), or the Profile folder holds no profiles.ini.
+std::string BackupRefusal(AppState& app, const BackupInputs& in);
 
 /// The exit code of an unattended run whose archiver ended as `outcome`
 /// without success.
@@ -110,21 +136,24 @@ int ArchiverExitCode(const ArchiverOutcome& outcome);
 class BackupFront {
  public:
   virtual ~BackupFront() = default;
-  /// Returns once the archiver has ended; null when it could not start.
-  virtual void WaitForArchiver(Program* archiver) = 0;
-  /// The outcome is logged; a failure was cleaned up after.
-  virtual void Logged(const ArchiverOutcome& outcome,
-                      const std::string& message) = 0;
+  /// Returns once the archiver has ended.
+  virtual void WaitForArchiver(Program& archiver) = 0;
+  /// The archiver's work is over; the outcome is logged next.
+  virtual void Done() = 0;
+  /// The outcome is logged.
+  virtual void Logged(const JobOutcome& outcome) = 0;
   /// `ReopenTB` is 1: the mail client is started right after this.
-  virtual void BeforeRestart(const ArchiverOutcome& outcome) = 0;
+  virtual void BeforeRestart(const JobOutcome& outcome) = 0;
   /// The name the mail client is started by.
   virtual const char* RestartName() const = 0;
 };
 
 /// The core both forms share, from the archive to the restart of the mail
-/// client: sets a cut-off archive aside, runs the archiver, logs the outcome,
-/// keeps the newest archives after a success or removes what a failure left,
-/// and restarts the client when `ReopenTB` is 1.
+/// client. The archiver writes a fresh archive beside the day's, tests it,
+/// and only then does it take the day's archive's place in one replace; any
+/// failure removes it and leaves the day's archive as it was. The outcome is
+/// logged, the newest archives are kept after a success, and the client is
+/// restarted when `ReopenTB` is 1.
 JobOutcome RunBackupCore(AppState& app, const BackupInputs& in,
                          BackupFront& front);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "i18n/string_table.h"
 #include "jobs/job_world_test.h"
@@ -49,46 +50,89 @@ TEST(IsCompleteArchive, NeedsTheEndHeaderWithinTheFile) {
   EXPECT_FALSE(IsCompleteArchive(fs, "D:\\missing.7z"));
 }
 
-// Only what the failed run itself left half-written goes.
-TEST(RemoveUnfinishedArchive, RemovesOnlyWhatTheRunLeftHalfWritten) {
-  const BackupInputs in{"D:\\B\\", 5, "PC", "ann", "20250307", "C:\\P"};
-  const std::string archive = ArchivePath(in);
-  const std::string temp = archive + ".tmp";
-  const std::string complete = SevenZip(0, 10, 10);
-  const std::string cut = SevenZip(0, 0, 100);
+// No two computer and user pairs share an archive name; a name without "_"
+// keeps the name earlier versions gave it.
+TEST(ArchiveName, EachPairHasANameOfItsOwn) {
   const struct {
+    const char* computer;
+    const char* user;
     const char* name;
-    std::vector<std::pair<std::string, std::string>> before, after;
-    bool archive_left, temp_left;
   } cases[] = {
-      {"new archive cut off", {}, {{archive, cut}}, false, false},
-      {"new archive complete (7-Zip warned)",
-       {},
-       {{archive, complete}},
-       true,
-       false},
-      {"update ended half-way",
-       {{archive, complete}},
-       {{archive, complete}, {temp, cut}},
-       true,
-       false},
-      {"cut-off archive and temporary file there before",
-       {{archive, cut}, {temp, "x"}},
-       {{archive, cut}, {temp, "x"}},
-       true,
-       true},
-      {"nothing written", {}, {}, false, false},
+      {"OFFICE-PC", "user1", "Quillvault_OFFICE-PC_user1_20250307.7z"},
+      {"PC_X", "anna", "Quillvault_PC+5FX_anna_20250307.7z"},
+      {"PC", "X_anna", "Quillvault_PC_X+5Fanna_20250307.7z"},
+      {"PC_", "anna", "Quillvault_PC+5F_anna_20250307.7z"},
+      {"PC", "_anna", "Quillvault_PC_+5Fanna_20250307.7z"},
+      {"PC+5F", "anna", "Quillvault_PC+2B5F_anna_20250307.7z"},
+      {"", "user1", "Quillvault__user1_20250307.7z"},
+      {"PC", "John Smith", "Quillvault_PC_John Smith_20250307.7z"},
   };
+  std::set<std::string> names;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeFileSystem fs;
-    for (const auto& [path, bytes] : c.before) fs.AddFile(path, bytes);
-    const ArchiveFilesBefore before = NoteArchiveFiles(fs, in);
-    for (const auto& [path, bytes] : c.after) fs.AddFile(path, bytes);
-    RemoveUnfinishedArchive(fs, in, before);
-    EXPECT_EQ(fs.HasFile(archive), c.archive_left);
-    EXPECT_EQ(fs.HasFile(temp), c.temp_left);
+    const BackupInputs in{"D:\\B\\", 5, c.computer, c.user, "20250307", ""};
+    EXPECT_EQ(ArchiveName(in), c.name) << c.computer << " / " << c.user;
+    names.insert(ArchiveName(in));
   }
+  EXPECT_EQ(names.size(), std::size(cases));
+}
+
+TEST(IsCalendarDate, OnlyRealDays) {
+  const std::pair<const char*, bool> cases[] = {
+      {"20250307", true},  {"20241231", true},  {"20240229", true},
+      {"20000229", true},  {"20250229", false}, {"19000229", false},
+      {"20241399", false}, {"20241300", false}, {"20240100", false},
+      {"20240431", false}, {"00000101", false}, {"2024010", false},
+      {"2024010a", false}, {"202401011", false},
+  };
+  for (const auto& [digits, real] : cases) {
+    EXPECT_EQ(IsCalendarDate(digits), real) << digits;
+  }
+}
+
+TEST(BackupFolderPaths, TrailingSeparatorAndInsideTheProfile) {
+  EXPECT_EQ(WithTrailingSeparator("D:\\bk"), "D:\\bk\\");
+  EXPECT_EQ(WithTrailingSeparator("D:\\bk\\"), "D:\\bk\\");
+  EXPECT_EQ(WithTrailingSeparator("D:/bk/"), "D:/bk/");
+  EXPECT_EQ(WithTrailingSeparator(""), "");
+  const std::string profile = "C:\\Users\\ann\\AppData\\Roaming\\Thunderbird";
+  const std::pair<const char*, bool> cases[] = {
+      {"C:\\Users\\ann\\AppData\\Roaming\\Thunderbird\\", true},
+      {"C:\\Users\\ann\\AppData\\Roaming\\Thunderbird", true},
+      {"c:\\users\\ANN\\appdata\\roaming\\thunderbird\\Backups\\", true},
+      {"C:/Users/ann/AppData/Roaming/Thunderbird/Backups", true},
+      {"C:\\Users\\ann\\AppData\\Roaming\\Thunderbird\\x.7z", true},
+      {"C:\\Users\\ann\\AppData\\Roaming\\Thunderbird Backups\\", false},
+      {"C:\\Users\\ann\\AppData\\Roaming\\", false},
+      {"D:\\Backups\\", false},
+      {"", false},
+  };
+  FakeText text;
+  for (const auto& [path, inside] : cases) {
+    EXPECT_EQ(IsSameOrInside(text, path, profile), inside) << path;
+  }
+}
+
+// Fresh archives that earlier runs of this pair left go; nothing else does.
+TEST(RemoveStaleFreshArchives, OnlyThisPairsFreshArchives) {
+  const BackupInputs in{"D:\\B\\", 5, "PC", "ann", "20250307", "C:\\P"};
+  FakeFileSystem fs;
+  FakeText text;
+  const std::vector<std::string> stale = {
+      "Quillvault_PC_ann_20250307.new-1.7z",
+      "quillvault_pc_ANN_20250301.new-12.7z"};
+  const std::vector<std::string> kept = {
+      "Quillvault_PC_ann_20250307.7z",
+      "Quillvault_PC_ann_20250307.7z.incomplete-1",
+      "Quillvault_PC_bob_20250307.new-1.7z",
+      "Quillvault_PC_ann_20250307.new-.7z",
+      "Quillvault_PC_ann_20250307.new-1x.7z",
+      "Quillvault_PC_ann_2025030.new-1.7z",
+      "notes.txt"};
+  for (const auto& name : stale) fs.AddFile("D:\\B\\" + name, "x");
+  for (const auto& name : kept) fs.AddFile("D:\\B\\" + name, "x");
+  RemoveStaleFreshArchives(fs, text, in);
+  for (const auto& name : stale) EXPECT_FALSE(fs.HasFile("D:\\B\\" + name));
+  for (const auto& name : kept) EXPECT_TRUE(fs.HasFile("D:\\B\\" + name));
 }
 
 // Today's archive cut off by a run that could not clean up is kept under
@@ -176,13 +220,14 @@ TEST(BackupParameters, QuotesEachPathPartThatHoldsABlank) {
         "\\AppData\\Roaming\\Thunderbird"},
        "a -mmt -mx=5 -slp -y D:\\B\\Quillvault__user1_20250307.7z "
        "\\AppData\\Roaming\\Thunderbird"},
-      // A folder without its trailing separator is used as it stands.
-      {{"D:\\B", 5, "PC", "u", "20250307", "P"},
-       "a -mmt -mx=5 -slp -y D:\\BQuillvault_PC_u_20250307.7z P"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(BackupParameters(c.in), c.expected);
+    EXPECT_EQ(BackupParameters(c.in, ArchiveName(c.in)), c.expected);
   }
+  // The test command quotes the archive by the same rule.
+  const BackupInputs blank{"D:\\My B\\", 0, "PC", "u", "20250307", "P"};
+  EXPECT_EQ(TestParameters(blank, "x.new-1.7z"), "t \"D:\\My B\\\"x.new-1.7z");
+  EXPECT_EQ(TestParameters(blank, "x y.7z"), "t \"D:\\My B\\x y.7z\"");
 }
 
 TEST(ArchiveDate, EightDigitsYearFirst) {
@@ -192,16 +237,23 @@ TEST(ArchiveDate, EightDigitsYearFirst) {
 
 const std::string kTodaysArchive =
     "D:\\Backups\\Quillvault_OFFICE-PC_user1_20250307.7z";
+// The archiver writes a fresh archive beside the day's, then tests it.
+const std::string kFreshArchive =
+    "D:\\Backups\\Quillvault_OFFICE-PC_user1_20250307.new-1.7z";
 const std::string kBackupParams =
-    "a -mmt -mx=5 -slp -y " + kTodaysArchive +
+    "a -mmt -mx=5 -slp -y " + kFreshArchive +
     " C:\\Users\\user1\\AppData\\Roaming\\Thunderbird";
+const std::string kTestParams = "t " + kFreshArchive;
 
 // ---------------------------------------------------------------------------
 // The unattended backup.
 
 class UnattendedBackupTest : public ::testing::Test, public JobWorld {
  protected:
-  UnattendedBackupTest() { fake_.fs.AddFolder("C:\\app\\Lang"); }
+  UnattendedBackupTest() {
+    fake_.fs.AddFolder("C:\\app\\Lang");
+    UseStandInArchiver();
+  }
   // A fresh run's state, as the start-up leaves it.
   int Run() {
     AppState app(fake_.platform);
@@ -220,7 +272,8 @@ TEST_F(UnattendedBackupTest, RunningClientIsEndedBeforeTheArchiverRuns) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(Starts(),
             (std::vector<std::string>{"taskkill /f /im thunderbird.exe",
-                                      "7z.exe " + params_}));
+                                      "7z.exe " + params_,
+                                      "7z.exe " + kTestParams}));
   EXPECT_TRUE(fake_.launcher.starts[0].options.wait);
   EXPECT_TRUE(fake_.launcher.starts[0].options.hidden);
   const auto& archiver = fake_.launcher.starts[1];
@@ -235,7 +288,7 @@ TEST_F(UnattendedBackupTest, RunningClientIsEndedBeforeTheArchiverRuns) {
 
 TEST_F(UnattendedBackupTest, SettingsAreReadBeforeAndAfterTheArchiver) {
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(Starts(), std::vector<std::string>{"7z.exe " + params_});
+  EXPECT_EQ(Starts(), (std::vector<std::string>{"7z.exe " + params_, "7z.exe " + kTestParams}));
   const size_t archiver = IndexOf("start 7z.exe");
   ASSERT_LT(archiver, fake_.trace.size());
   // The folder and level are read before the archiver, ReopenTB after it;
@@ -246,7 +299,11 @@ TEST_F(UnattendedBackupTest, SettingsAreReadBeforeAndAfterTheArchiver) {
             archiver);
   EXPECT_LT(IndexOf("open-write quillvault.prefs", archiver),
             fake_.trace.size());
-  EXPECT_EQ(IndexOf("replace", language_written + 1), fake_.trace.size());
+  // The only later replace puts the tested archive in place.
+  const size_t replaced = IndexOf("replace", language_written + 1);
+  EXPECT_EQ(fake_.trace.at(replaced),
+            "replace " + kFreshArchive + " -> " + archive_);
+  EXPECT_EQ(IndexOf("replace", replaced + 1), fake_.trace.size());
 }
 
 // A Settings file the run cannot read is named in the log, before the line
@@ -305,7 +362,9 @@ TEST_F(UnattendedBackupTest, EmptyBackupFolderLogsShowsBoxAndEnds) {
   EXPECT_EQ(Log(), "No backup path defined. 03/07/2025 14:05:09\r\n");
   ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
   EXPECT_EQ(fake_.dialogs.boxes[0].title, "Error");
-  EXPECT_EQ(fake_.dialogs.boxes[0].text, "Thunderbird path not found!!!");
+  EXPECT_EQ(fake_.dialogs.boxes[0].text,
+            "No backup folder is set. Open Quillvault and choose one with "
+            "\"Set Backup Path\".");
   EXPECT_EQ(fake_.dialogs.boxes[0].icon, BoxIcon::kError);
 }
 
@@ -372,12 +431,11 @@ TEST_F(UnattendedBackupTest, KeepBackupsPrunesOnlyAfterASuccess) {
                                              "KeepBackups = 2\r\n");
     FakeProgramScript& seven = fake_.launcher.scripts["7z.exe"];
     seven.exit_code = code;
-    seven.on_start = [this] { fake_.fs.AddFile(archive_, "new"); };
     Run();
     const std::vector<std::string> left =
         fake_.fs.ListFiles("D:\\Backups\\", "*");
     if (code != 0) {
-      // The older archives and the foreign one stay; the half-written new
+      // The older archives and the foreign one stay; the half-written fresh
       // archive is removed.
       EXPECT_EQ(left.size(), 4u);
       EXPECT_FALSE(fake_.fs.HasFile(archive_));
@@ -411,6 +469,7 @@ TEST_F(UnattendedBackupTest, GermanLocaleWritesGermanLogAndStoresLanguage) {
 
 class BackupJobTest : public ::testing::Test, public JobWorld {
  protected:
+  BackupJobTest() { UseStandInArchiver(); }
   std::vector<std::string> Dots(std::initializer_list<int> counts) {
     std::vector<std::string> out;
     for (int n : counts) out.push_back("Creating backup" + std::string(n, '.'));
@@ -428,7 +487,7 @@ class BackupJobTest : public ::testing::Test, public JobWorld {
 
 TEST_F(BackupJobTest, ArchivesLogsTheFolderAndSaysNothingElse) {
   RunBackup(app_, gui_);
-  EXPECT_EQ(Starts(), std::vector<std::string>{"7z.exe " + params_});
+  EXPECT_EQ(Starts(), (std::vector<std::string>{"7z.exe " + params_, "7z.exe " + kTestParams}));
   EXPECT_TRUE(fake_.launcher.starts[0].options.hidden);
   EXPECT_TRUE(fake_.launcher.starts[0].options.keep_handle);
   EXPECT_FALSE(fake_.launcher.starts[0].options.wait);
@@ -465,14 +524,15 @@ TEST_F(BackupJobTest, DotsRunZeroToTenAndGoOnInTheNextJob) {
   EXPECT_NE(Log().find("successfully"), std::string::npos);
 }
 
-TEST_F(BackupJobTest, TickAfterTheArchiverEndedShowsReadyAndEndsTheWait) {
+TEST_F(BackupJobTest, TickAfterTheArchiverEndedEndsTheWait) {
   fake_.launcher.scripts["7z.exe"].running_polls = 1;
-  Ticks(3);
+  Ticks(2);
   RunBackup(app_, gui_);
   EXPECT_EQ(gui_.status_history,
             (std::vector<std::string>{"Creating backup", "Creating backup",
-                                      "Ready", "Ready"}));
-  EXPECT_EQ(gui_.events.size(), 1u);  // the third tick was never fetched
+                                      "Ready"}));
+  // Two waits for the archiver (the second tick ended it), one for the test.
+  EXPECT_EQ(gui_.wait_timeouts.size(), 3u);
   EXPECT_EQ(app_.run.dot_count, 1);
 }
 
@@ -491,14 +551,17 @@ TEST_F(BackupJobTest, WaitSleepsOnTheArchiverAndDropsEveryOtherEvent) {
   std::vector<bool> with_program;
   gui_.on_wait = [&](uint32_t, Program* program) {
     with_program.push_back(program != nullptr);
+    waited_on_program_ = program != nullptr;
   };
   RunBackup(app_, gui_);
   EXPECT_TRUE(gui_.events.empty());
+  // The archiver's run took every event; the test's run ended on its own.
   EXPECT_EQ(gui_.dry_waits, 0);
-  EXPECT_EQ(gui_.wait_timeouts, std::vector<uint32_t>(9, kWaitForever));
-  EXPECT_EQ(with_program, std::vector<bool>(9, true));
+  EXPECT_EQ(gui_.wait_timeouts, std::vector<uint32_t>(10, kWaitForever));
+  EXPECT_EQ(with_program, std::vector<bool>(10, true));
   // Only the archiver ran; nothing was shown, hidden or asked.
-  EXPECT_EQ(Starts().size(), 1u);
+  EXPECT_EQ(Starts(), (std::vector<std::string>{"7z.exe " + kBackupParams,
+                                                "7z.exe " + kTestParams}));
   EXPECT_TRUE(fake_.dialogs.boxes.empty());
   EXPECT_TRUE(gui_.dialog_calls.empty());
   EXPECT_FALSE(gui_.tray_present);
@@ -533,7 +596,8 @@ TEST_F(BackupJobTest, YesEndsTheClientAndArchivesOnlyOnceItHasGone) {
   RunBackup(app_, gui_);
   EXPECT_EQ(Starts(),
             (std::vector<std::string>{"taskkill /f /im thunderbird.exe",
-                                      "7z.exe " + params_}));
+                                      "7z.exe " + params_,
+                                      "7z.exe " + kTestParams}));
   EXPECT_FALSE(fake_.launcher.starts[0].options.wait);
   EXPECT_EQ(fake_.clock.sleeps, (std::vector<uint32_t>{500, 100, 100}));
   // The last sleep comes before the archiver.
@@ -551,7 +615,7 @@ TEST_F(BackupJobTest, ClientThatStaysIsWaitedForTenSecondsAtMost) {
   uint32_t total = 0;
   for (uint32_t ms : fake_.clock.sleeps) total += ms;
   EXPECT_EQ(total, 500u + 10000u);
-  EXPECT_EQ(Starts().back(), "7z.exe " + params_);
+  EXPECT_EQ(Starts().back(), "7z.exe " + kTestParams);
 }
 
 TEST_F(BackupJobTest, ReopenTBIsReadAfterTheArchiverAndOnlyOneRestarts) {
@@ -579,7 +643,7 @@ TEST_F(BackupJobTest, ReopenTBIsReadAfterTheArchiverAndOnlyOneRestarts) {
       EXPECT_LT(IndexOf("box Success"), IndexOf("start Thunderbird.exe"));
     } else {
       EXPECT_TRUE(fake_.dialogs.boxes.empty());
-      EXPECT_EQ(Starts().size(), 1u);
+      EXPECT_EQ(Starts().size(), 2u);  // the archiver and its test
     }
   }
 }
@@ -652,23 +716,153 @@ TEST_F(BackupJobTest, CutOffArchiveOfAnEarlierRunIsSetAsideFirst) {
       << Log();
 }
 
-// An archiver ended half-way (killed, exit code 1 as from the Task Manager)
-// leaves a new archive cut off; it goes, and the failure is reported.
-TEST_F(BackupJobTest, ArchiveCutOffByAFailedRunIsRemoved) {
-  const std::string archive =
-      "D:\\Backups\\Quillvault_OFFICE-PC_user1_20250307.7z";
-  FakeProgramScript& seven = fake_.launcher.scripts["7z.exe"];
-  seven.exit_code = 1;
-  seven.on_start = [&] {
-    fake_.fs.AddFile(
-        archive, std::string("7z\xBC\xAF\x27\x1C") + std::string(500, '\0'));
+// Any failure leaves the day's earlier archive byte for byte and nothing of
+// the attempt: the archiver ended half-way (killed, exit code 1 as from the
+// Task Manager) or warned, the test of the fresh archive failed, or the
+// fresh archive could not take the day's archive's place.
+TEST_F(BackupJobTest, FailureKeepsTheDaysArchiveAndLeavesNothing) {
+  const std::string earlier = CompleteSevenZip("this morning's backup");
+  const struct {
+    const char* name;
+    int add_exit;
+    int test_exit;
+    bool refuse_replace;
+    const char* said;
+  } cases[] = {
+      {"archiver killed", 1, 0, false, "exit code 1 while writing"},
+      {"disk full", 2, 0, false, "exit code 2 while writing"},
+      {"test failed", 0, 2, false, "did not pass 7-Zip's test (exit code 2)"},
+      {"replace refused", 0, 0, true, "could not take the place of"},
   };
-  RunBackup(app_, gui_);
-  EXPECT_FALSE(fake_.fs.HasFile(archive));
-  ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
-  EXPECT_NE(fake_.dialogs.boxes[0].text.find("exit code 1"), std::string::npos);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobWorld world;
+    world.UseStandInArchiver();
+    world.fake_.fs.AddFile(kTodaysArchive, earlier);
+    world.fake_.launcher.scripts["7z.exe"].exit_code = c.add_exit;
+    world.test_exit_ = c.test_exit;
+    world.fake_.fs.refuse_replace = c.refuse_replace;
+    const JobOutcome outcome = RunBackup(world.app_, world.gui_);
+    EXPECT_EQ(outcome.end, JobEnd::kFailed);
+    EXPECT_EQ(world.fake_.fs.Content(kTodaysArchive), earlier);
+    EXPECT_EQ(world.fake_.fs.ListFiles("D:\\Backups\\", "*"),
+              std::vector<std::string>{"Quillvault_OFFICE-PC_user1_20250307.7z"});
+    ASSERT_EQ(world.fake_.dialogs.boxes.size(), 1u);
+    EXPECT_NE(world.fake_.dialogs.boxes[0].text.find(c.said),
+              std::string::npos)
+        << world.fake_.dialogs.boxes[0].text;
+    EXPECT_NE(world.Log().find(c.said), std::string::npos) << world.Log();
+    EXPECT_EQ(world.Log().find("successfully"), std::string::npos);
+  }
 }
 
+// A second backup of the day is a fresh archive of the profile as it is now:
+// files deleted since the first one are not in it.
+TEST_F(BackupJobTest, SuccessReplacesTheDaysArchiveWithTheTestedOne) {
+  fake_.fs.AddFile(kTodaysArchive, CompleteSevenZip("this morning's backup"));
+  fresh_bytes_ = "this afternoon's backup";
+  const JobOutcome outcome = RunBackup(app_, gui_);
+  EXPECT_TRUE(outcome.done());
+  EXPECT_EQ(fake_.fs.Content(kTodaysArchive),
+            CompleteSevenZip("this afternoon's backup"));
+  EXPECT_EQ(fake_.fs.ListFiles("D:\\Backups\\", "*"),
+            std::vector<std::string>{"Quillvault_OFFICE-PC_user1_20250307.7z"});
+  // Written, tested, then put in place.
+  const size_t tested = IndexOf("start 7z.exe t ");
+  EXPECT_LT(IndexOf("start 7z.exe a "), tested);
+  EXPECT_LT(tested, IndexOf("replace " + kFreshArchive + " -> " +
+                            kTodaysArchive));
+  EXPECT_LT(IndexOf("replace " + kFreshArchive), fake_.trace.size());
+  // No archiver run ever waits for an answer.
+  for (const RecordedStart& start : fake_.launcher.starts) {
+    EXPECT_TRUE(start.options.empty_input) << start.parameters;
+  }
+}
+
+// What must not be archived is refused before the client is asked to close:
+// a Backup folder inside the Profile folder, and a Profile folder without
+// profiles.ini; the unattended run refuses the same and fails.
+TEST(BackupRefusal, FolderInsideTheProfileOrNoProfileIsAFailure) {
+  const struct {
+    const char* name;
+    std::string folder;
+    bool profile_ini;
+    const char* said;
+  } cases[] = {
+      {"folder inside the profile", std::string(kProfile) + "\\Backups\\",
+       true, "lies inside the Thunderbird folder"},
+      {"folder is the profile", std::string(kProfile), true,
+       "lies inside the Thunderbird folder"},
+      {"profile without profiles.ini", "D:\\Backups", false,
+       "holds no Thunderbird profile"},
+  };
+  for (const auto& c : cases) {
+    for (bool unattended : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (unattended ? ", /b" : ", window"));
+      JobWorld world;
+      world.UseStandInArchiver();
+      if (!c.profile_ini) {
+        world.fake_.fs.Remove(std::string(kProfile) + "\\profiles.ini");
+        world.fake_.fs.AddFile(std::string(kProfile) + "\\Mail\\x", "mail");
+      }
+      world.fake_.processes.executables = {"thunderbird.exe"};
+      world.SettingsFile(5, 0, c.folder);
+      world.app_.run.settings.bkupdir = c.folder;
+      const JobOutcome outcome =
+          unattended ? RunUnattendedBackup(world.app_)
+                     : RunBackup(world.app_, world.gui_);
+      EXPECT_EQ(outcome.end, JobEnd::kFailed);
+      EXPECT_NE(outcome.exit_code, 0);
+      EXPECT_TRUE(world.Starts().empty() ||
+                  world.Starts() == std::vector<std::string>{
+                                        "taskkill /f /im thunderbird.exe"});
+      EXPECT_NE(world.Log().find(c.said), std::string::npos) << world.Log();
+      ASSERT_EQ(world.fake_.dialogs.boxes.size(), 1u);
+      EXPECT_NE(world.fake_.dialogs.boxes[0].text.find(c.said),
+                std::string::npos);
+    }
+  }
+}
+
+// A hand-edited BkUpDir without its trailing backslash names the folder, in
+// the archive's path, retention and the log alike.
+TEST(BackupFolderSetting, WithoutTrailingBackslashNamesTheSameFolder) {
+  JobWorld world;
+  world.UseStandInArchiver();
+  world.fake_.fs.AddFolder("C:\\app\\Lang");
+  world.SettingsFile(5, 0, "D:\\Backups");
+  world.fake_.fs.AddFile("quillvault.prefs",
+                         world.fake_.fs.Content("quillvault.prefs") +
+                             "KeepBackups = 1\r\n");
+  world.fake_.fs.AddFile("D:\\Backups\\Quillvault_OFFICE-PC_user1_20250301.7z",
+                         "old");
+  AppState app(world.fake_.platform);
+  PrepareSettings(app.prefs);
+  EXPECT_TRUE(RunUnattendedBackup(app).done());
+  EXPECT_EQ(world.Starts().at(0), "7z.exe " + kBackupParams);
+  EXPECT_EQ(world.fake_.fs.ListFiles("D:\\Backups\\", "*"),
+            std::vector<std::string>{"Quillvault_OFFICE-PC_user1_20250307.7z"});
+  EXPECT_NE(world.Log().find("saved to \"D:\\Backups\\\""), std::string::npos)
+      << world.Log();
+}
+
+// The unattended run ends the client and waits until it has gone before
+// 7-Zip starts, as the window's run does.
+TEST_F(UnattendedBackupTest, WaitsUntilTheClientHasGone) {
+  fake_.windows.titles = {"Inbox - Mozilla Thunderbird"};
+  fake_.processes.executables = {"thunderbird.exe"};
+  fake_.clock.on_sleep = [&](uint32_t) {
+    if (fake_.clock.sleeps.size() == 2) fake_.processes.executables.clear();
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(fake_.clock.sleeps, (std::vector<uint32_t>{100, 100}));
+  size_t last_sleep = 0;
+  for (size_t i = 0; i < fake_.trace.size(); ++i) {
+    if (fake_.trace[i].rfind("sleep", 0) == 0) last_sleep = i;
+  }
+  EXPECT_LT(IndexOf("start taskkill"), last_sleep);
+  EXPECT_LT(last_sleep, IndexOf("start 7z.exe"));
+}
 
 }  // namespace
 }  // namespace qv

@@ -2,10 +2,12 @@
 // settings, the environment and the folders of user1 on OFFICE-PC.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/fake/fake_gui.h"
+#include "base/text.h"
 #include "platform/fake/fake_platform.h"
 #include "state/app_state.h"
 
@@ -15,6 +17,45 @@ inline constexpr char kStamp[] = " 03/07/2025 14:05:09\r\n";
 inline constexpr char kRoaming[] = "C:\\Users\\user1\\AppData\\Roaming";
 inline constexpr char kProfile[] = "C:\\Users\\user1\\AppData\\Roaming\\Thunderbird";
 inline constexpr char kArchive[] = "D:\\Backups\\x.7z";
+
+/// The words of a command line as 7-Zip splits it: at blanks outside
+/// quotes, the quotes themselves dropped.
+inline std::vector<std::string> CommandWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false;
+  bool any = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (c == ' ' && !quoted) {
+      if (any) words.push_back(word);
+      word.clear();
+      any = false;
+    } else {
+      word.push_back(c);
+      any = true;
+    }
+  }
+  if (any) words.push_back(word);
+  return words;
+}
+
+/// A 7z archive whose start header points at an end header within the file.
+inline std::string CompleteSevenZip(const std::string& body) {
+  std::string bytes("7z\xBC\xAF\x27\x1C\x00\x04", 8);
+  bytes += std::string(4, '\x11');
+  const uint64_t length = 1;
+  const uint64_t offset = body.size() - 1;
+  for (uint64_t v : {offset, length}) {
+    for (int i = 0; i < 8; ++i) {
+      bytes.push_back(static_cast<char>(v >> (8 * i)));
+    }
+  }
+  bytes += std::string(4, '\x22');
+  return bytes + body;
+}
 
 inline Event MakeEvent(EventKind kind, Control control = Control::kCount,
                 MenuItem item = MenuItem::kCount) {
@@ -53,6 +94,25 @@ struct JobWorld {
                          "\r\nReopenTB = " + std::to_string(reopen) +
                          "\r\nLanguage = 1\r\n");
   }
+  // The stand-in 7-Zip of a backup: "a" writes the archive it names, a
+  // complete one unless its scripted exit code says it failed half-way;
+  // "t" ends with `test_exit_`.
+  void UseStandInArchiver() {
+    fake_.fs.AddFile(std::string(kProfile) + "\\profiles.ini", "[General]");
+    fake_.launcher.on_start = [this](const RecordedStart& start) {
+      if (!EqualsIgnoreAsciiCase(start.file, "7z.exe")) return;
+      const std::vector<std::string> words = CommandWords(start.parameters);
+      FakeProgramScript& script = fake_.launcher.scripts["7z.exe"];
+      if (words.at(0) == "a" && !script.start_fails) {
+        fake_.fs.AddFile(words.at(words.size() - 2),
+                         script.exit_code == 0 ? CompleteSevenZip(fresh_bytes_)
+                                               : std::string("cut off"));
+        written_ = words.at(words.size() - 2);
+      } else if (words.at(0) == "t") {
+        script.exit_code = test_exit_;
+      }
+    };
+  }
   std::vector<std::string> Starts() const {
     std::vector<std::string> out;
     for (const auto& s : fake_.launcher.starts) {
@@ -77,6 +137,9 @@ struct JobWorld {
   FakePlatform fake_;
   AppState app_;
   FakeGui gui_;
+  int test_exit_ = 0;
+  std::string fresh_bytes_ = "fresh archive";
+  std::string written_;  // the archive the stand-in's last "a" wrote
   bool waited_on_program_ = false;
 };
 

@@ -27,6 +27,7 @@ ArchiverOutcome Extract(Launcher& launcher, const std::string& staging,
   options.hidden = true;
   options.wait = true;
   options.keep_handle = true;
+  options.empty_input = true;
   StartResult result = launcher.StartProgram(
       kArchiver, RestoreParameters(staging, archive), "", options);
   return ArchiverResult(result.started ? result.program.get() : nullptr);
@@ -76,6 +77,8 @@ RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
   RestoreOutcome outcome;
   if (!extracted.started) {
     outcome = Failed(RestoreFailure::kArchiverNotStarted);
+  } else if (extracted.exit_known && extracted.exit_code == kArchiverStopped) {
+    outcome = Failed(RestoreFailure::kPasswordProtected);
   } else if (!extracted.succeeded()) {
     outcome = Failed(RestoreFailure::kArchiverFailed);
   } else if (p.fs.Stat(top) != PathKind::kFolder) {
@@ -106,6 +109,8 @@ std::string RestoreFailureReason(StringTable& strings,
                   outcome.archiver.exit_known
                       ? std::to_string(outcome.archiver.exit_code)
                       : "?");
+    case RestoreFailure::kPasswordProtected:
+      return text("PasswordProtected", archive);
     case RestoreFailure::kNoProfileInArchive:
       return text("NoProfileInArchive", archive);
     case RestoreFailure::kProfileInUse:
@@ -178,6 +183,18 @@ JobOutcome RunRestore(AppState& app, Gui& gui) {
   const std::string archive = AskForArchive(app, gui);
   if (archive.empty()) return JobOutcome::Cancelled();
   const std::string destination = RoamingFolder(p.env);
+  const std::string profile = destination + kProfileFolderName;
+  for (const std::string& kept : {archive, app.run.settings.bkupdir}) {
+    if (!IsSameOrInside(p.text, kept, profile)) continue;
+    const std::string reason =
+        app.strings.Format("RestoreMsgs", "InsideProfile", kept);
+    WriteLog(p, kLogName,
+             app.strings.Format("LogMessages", "LogRestoreFailed", reason));
+    Box(app, "Messages", "Error",
+        reason + " " + Text(app, "RestoreMsgs", "NotChanged"),
+        BoxIcon::kError);
+    return JobOutcome::Failed(1, reason);
+  }
   gui.SetStatusText(Text(app, "RestoreMsgs", "StatusText1"));
   const RestoreOutcome outcome = RestoreProfile(p, destination, archive);
   DropQueuedEvents(gui);

@@ -20,6 +20,7 @@ enum class RestoreFailure {
   kNone,
   kArchiverNotStarted,
   kArchiverFailed,      // 7-Zip's exit code was not 0
+  kPasswordProtected,   // 7-Zip stopped at its question for the password
   kNoProfileInArchive,  // no folder Thunderbird at the top of the archive
   kProfileInUse,        // a file of the profile is held by another program
   kNotReplaced,         // a folder could not be made or renamed
@@ -54,8 +55,14 @@ std::string RestoreFailureReason(StringTable& strings,
                                  const std::string& archive,
                                  const RestoreOutcome& outcome);
 
+/// The exit code with which 7-Zip ends when the user stopped it; its question
+/// for a password ends so when its input has ended.
+inline constexpr int kArchiverStopped = 255;
+
 /// Restores the Profile folder from an archive the user picks, after two
-/// questions; runs to its end inside the handler that started it.
+/// questions; runs to its end inside the handler that started it. An archive
+/// or a Backup folder inside the Profile folder is refused: the restore would
+/// delete it with the old profile.
 JobOutcome RunRestore(AppState& app, Gui& gui);
 
 }  // namespace qv

@@ -136,6 +136,9 @@ struct StartOptions {
   bool hidden = false;       // no visible window
   bool keep_handle = false;  // hand back a Program
   bool read_output = false;  // standard output into a pipe; needs keep_handle
+  /// Standard input at its end from the start, so that a question the
+  /// program asks ends at once instead of waiting for an answer.
+  bool empty_input = false;
 };
 
 /// A started program. Destroying it releases the handle; the program goes on.

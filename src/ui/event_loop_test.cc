@@ -459,13 +459,17 @@ TEST_F(EventLoopTest, KeepBackupsIsStoredWhenItsNumberChanges) {
 // The folder lists the files in its own order; the chosen file decides.
 TEST_F(EventLoopTest, JobsStartFromTheirButtonsAndTheMenu) {
   Build("D:\\Backups\\");
-  fake_.fs.AddFolder("C:\\Users\\ann\\AppData\\Roaming\\Thunderbird");
+  fake_.fs.AddFile(
+      "C:\\Users\\ann\\AppData\\Roaming\\Thunderbird\\profiles.ini", "");
   app_.run.profile_folder = "C:\\Users\\ann\\AppData\\Roaming\\Thunderbird";
-  // The backup waits for its archiver in a wait of its own, and the restore
-  // drops what was queued while it ran, up to the first quiet wait.
+  // The backup waits for its archiver and then for the archive's test in
+  // waits of its own, and the restore drops what was queued while it ran, up
+  // to the first quiet wait.
   Then(Click(Control::ButtonCreateBackup));
   Then(Of(EventKind::kProgramEnded));
+  Then(Of(EventKind::kProgramEnded));
   Then(Menu(MenuItem::Backup));
+  Then(Of(EventKind::kProgramEnded));
   Then(Of(EventKind::kProgramEnded));
   Then(Click(Control::ButtonRestore));
   Then(Of(EventKind::kNone));

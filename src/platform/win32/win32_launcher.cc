@@ -101,6 +101,14 @@ struct ChildPipes {
   UniqueHandle null_device;
 };
 
+bool OpenNullDevice(ChildPipes* pipes) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  pipes->null_device = UniqueHandle(CreateFileW(
+      L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return pipes->null_device.valid();
+}
+
 bool MakePipes(ChildPipes* pipes) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE read = nullptr;
@@ -110,10 +118,7 @@ bool MakePipes(ChildPipes* pipes) {
   pipes->write = UniqueHandle(write);
   // Only the child's end is inherited; our end must not keep the pipe open.
   SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-  pipes->null_device = UniqueHandle(CreateFileW(
-      L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-      &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return pipes->null_device.valid();
+  return OpenNullDevice(pipes);
 }
 
 // CreateProcessW with no application name looks for the program in its own
@@ -138,16 +143,24 @@ std::unique_ptr<Win32Program> CreateAsProgram(const std::string& file,
     startup.wShowWindow = SW_HIDE;
   }
   ChildPipes pipes;
+  const bool std_handles = read_output || options.empty_input;
   if (read_output) {
     if (!MakePipes(&pipes)) return nullptr;
+  } else if (options.empty_input && !OpenNullDevice(&pipes)) {
+    return nullptr;
+  }
+  if (std_handles) {
+    // Input from the null device ends at once: a question the program asks
+    // (7-Zip's for a password) fails instead of waiting for ever.
     startup.dwFlags |= STARTF_USESTDHANDLES;
     startup.hStdInput = pipes.null_device.get();
-    startup.hStdOutput = pipes.write.get();
+    startup.hStdOutput =
+        read_output ? pipes.write.get() : pipes.null_device.get();
     startup.hStdError = pipes.null_device.get();
   }
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr,
-                      read_output ? TRUE : FALSE, flags, nullptr,
+                      std_handles ? TRUE : FALSE, flags, nullptr,
                       directory.empty() ? nullptr : directory.c_str(), &startup,
                       &info)) {
     return nullptr;
