@@ -27,25 +27,16 @@ for tool in xdotool import identify xwininfo Xvfb wineserver; do
 done
 mkdir -p "$out"
 
-QV_WINE_ROOT=$(mktemp -d -t qv-pictures.XXXXXX)
-export QV_WINE_ROOT
-cleanup() {
-  sh "$root/tests/win/wine-cleanup.sh" >/dev/null 2>&1 || true
-  rm -rf "$QV_WINE_ROOT"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
 echo "Preparing a throwaway Wine prefix and display..."
-sh "$root/tests/win/wine-setup.sh" >/dev/null
-. "$root/tests/win/wine-env.sh"
+qv_root=$root
+qv_session=qv-pictures
+. "$root/tests/win/wine-session.sh"
 
 # The program needs the mail profile in the user folder that Wine gives every
 # program it starts; the Backup folder is one of the prefix's own folders so
 # that the pictures show a Windows path.
-profile=$($QV_NO_ASLR "$QV_WINE" cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r\n')
-profile_unix=$(winepath -u "$profile" 2>/dev/null)
+profile=$(qv_wine cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r\n')
+profile_unix=$(qv_wine winepath -u "$profile" 2>/dev/null)
 [ -d "$profile_unix" ] || fail "no user folder in the prefix ($profile)"
 mkdir -p "$profile_unix/AppData/Roaming/Thunderbird/Profiles/x1y2z3.default"
 mkdir -p "$WINEPREFIX/drive_c/Backups/Thunderbird"
