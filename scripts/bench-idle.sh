@@ -44,7 +44,8 @@ hz=$(getconf CLK_TCK)
 wineserver_pid() {
   for dir in /proc/[0-9]*; do
     case $(cat "$dir/comm" 2>/dev/null) in wineserver*) ;; *) continue ;; esac
-    if tr '\0' '\n' <"$dir/environ" 2>/dev/null |
+    # A process may end between the listing and the read.
+    if { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null |
       grep -qxF "WINEPREFIX=$WINEPREFIX"; then
       echo "${dir#/proc/}"
       return 0
