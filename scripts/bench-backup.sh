@@ -31,35 +31,22 @@ fi
 exe=$QV_BENCH_EXE
 [ -f "$exe" ] || { echo "no program at $exe" >&2; exit 1; }
 
-run=$(mktemp -d -t qv-bench.XXXXXX)
-export WINEPREFIX="$run/prefix" WINEARCH=win64 WINEDEBUG=-all
-# No Mono or Gecko: nothing may be downloaded, and the program needs neither.
-export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
-unset DISPLAY
-cleanup() {
-  if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
-  rm -rf "$run"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "Preparing a throwaway Wine prefix..."
+# The shared set-up: one persistent Wine server for every run, so no run pays
+# for its start.
+qv_root=$root
+qv_session=qv-bench
+. "$root/tests/win/wine-session.sh"
+run=$QV_WINE_ROOT
 
 # Milliseconds since the epoch; GNU date.
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # A Windows variable as Windows programs of this prefix see it.
-win_var() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r\n'; }
+win_var() { qv_wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r\n'; }
 
 disk_free=$(df -h --output=avail "$run" | tail -1 | tr -d ' ')
-echo "Preparing a throwaway Wine prefix..."
 mkdir -p "$run/app" "$run/out"
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-wineboot -i >/dev/null 2>&1
-# The set-up's server has to be gone before the persistent one starts: a
-# persistent server started first ends up with two service managers, and
-# then every start of the desktop process waits ten seconds for RpcSs.
-wineserver -w
-# One persistent server for every run, so no run pays for its start.
-wineserver -p
 
 # Wine gives Windows programs its own user profile and names, so the profile
 # goes where the job looks for it and the archive name is read, not set.
@@ -67,8 +54,8 @@ home_win=$(win_var USERPROFILE)
 computer=$(win_var COMPUTERNAME)
 user=$(win_var USERNAME)
 profile_win="$home_win\\AppData\\Roaming\\Thunderbird"
-profile="$(winepath -u "$home_win" 2>/dev/null)/AppData/Roaming/Thunderbird"
-out_win="$(winepath -w "$run/out" 2>/dev/null)\\"
+profile="$(qv_wine winepath -u "$home_win" 2>/dev/null)/AppData/Roaming/Thunderbird"
+out_win="$(qv_wine winepath -w "$run/out" 2>/dev/null)\\"
 case "$out_win$profile_win" in
   *' '*) echo "blank in $out_win or $profile_win" >&2; exit 1 ;;
 esac
@@ -115,13 +102,13 @@ time_backup() {  # level
   write_prefs "$1"
   fresh_out
   t0=$(now_ms)
-  (cd "$run/app" && wine quillvault.exe /b >/dev/null 2>&1) ||
+  (cd "$run/app" && qv_wine quillvault.exe /b >/dev/null 2>&1) ||
     fail "quillvault.exe /b at level $1"
   echo $(($(now_ms) - t0)) >>"$run/ms.backup$1"
   made_archive "quillvault.exe /b" >"$run/size.backup$1"
   # The last archive of the program at each level must also read back.
   [ "$i" = "$runs" ] || return 0
-  wine "$run/app/7z.exe" t "$(winepath -w "$(ls "$run/out"/*.7z)" 2>/dev/null)" \
+  qv_wine "$run/app/7z.exe" t "$(qv_wine winepath -w "$(ls "$run/out"/*.7z)" 2>/dev/null)" \
     >"$run/7z.out" 2>&1 || fail "archive test at level $1"
   tr -d '\r' <"$run/7z.out" | grep -q '^Everything is Ok' ||
     fail "archive test at level $1"
@@ -129,7 +116,7 @@ time_backup() {  # level
 time_direct() {  # level
   fresh_out
   t0=$(now_ms)
-  (cd "$run/app" && wine 7z.exe a -mmt "-mx=$1" -slp -y "$(archive_win)" \
+  (cd "$run/app" && qv_wine 7z.exe a -mmt "-mx=$1" -slp -y "$(archive_win)" \
     "$profile_win" >"$run/7z.out" 2>&1) || fail "7z.exe at level $1"
   echo $(($(now_ms) - t0)) >>"$run/ms.direct$1"
   made_archive "7z.exe" >"$run/size.direct$1"
@@ -142,7 +129,7 @@ time_copy() {
 }
 time_start() {
   t0=$(now_ms)
-  wine cmd /c exit 0 >/dev/null 2>&1
+  qv_wine cmd /c exit 0 >/dev/null 2>&1
   echo $(($(now_ms) - t0)) >>"$run/ms.start"
 }
 
@@ -150,11 +137,11 @@ time_start() {
 # the set-up works and brings the profile into the page cache.
 echo "Warm-up backup..."
 write_prefs 0
-(cd "$run/app" && wine quillvault.exe /b >/dev/null 2>&1) ||
+(cd "$run/app" && qv_wine quillvault.exe /b >/dev/null 2>&1) ||
   fail "warm-up quillvault.exe /b"
 cmp -s "$run/app/7z.exe" "$root/build/windows/payload/7z.exe" ||
   echo "note: deployed 7z.exe differs from build/windows/payload/7z.exe"
-sevenzip=$(wine "$run/app/7z.exe" 2>/dev/null | tr -d '\r' |
+sevenzip=$(qv_wine "$run/app/7z.exe" 2>/dev/null | tr -d '\r' |
   sed -n "s/^\(7-Zip [^:]*[^: ]\) *:.*/\1/p" | head -1)
 
 i=1
@@ -219,7 +206,7 @@ echo "Machine:"
 echo "  nproc:   $(nproc)"
 echo "  CPU:     $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
 echo "  memory:  $(awk '/^MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)"
-echo "  Wine:    $(wine --version 2>/dev/null)"
+echo "  Wine:    $("$QV_WINE" --version 2>/dev/null)"
 echo "  7-Zip:   $sevenzip"
 echo "  disk:    $disk_free free before the run ($(df --output=fstype "$run" | tail -1 | tr -d ' '))"
 echo "  kernel:  $(uname -r)"

@@ -28,44 +28,34 @@ for f in "$exe" "$poll_exe"; do
   [ -f "$f" ] || { echo "no program at $f" >&2; exit 1; }
 done
 
-run=$(mktemp -d -t qv-idle.XXXXXX)
-export WINEPREFIX="$run/prefix" WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
-xvfb_pid=
-server_pid=
-cleanup() {
-  if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$run"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+echo "Preparing a throwaway Wine prefix and display..."
+qv_root=$root
+qv_session=qv-idle
+. "$root/tests/win/wine-session.sh"
+run=$QV_WINE_ROOT
 
 # Clock ticks of CPU time (user + system) a process has used so far.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-win_var() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r\n'; }
+win_var() { qv_wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r\n'; }
 hz=$(getconf CLK_TCK)
 
-echo "Preparing a throwaway Wine prefix and display..."
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run/display" \
-  </dev/null >"$run/xvfb.log" 2>&1 &
-xvfb_pid=$!
-i=0
-while [ ! -s "$run/display" ]; do
-  i=$((i + 1))
-  [ $i -le 100 ] || { echo "Xvfb did not start" >&2; exit 1; }
-  sleep 0.1
-done
-export DISPLAY=":$(cat "$run/display")"
-wineboot -i >/dev/null 2>&1
-wineserver -w
-# The persistent server runs in the foreground of its own background job, so
-# its process is known and its CPU time can be read too.
-wineserver -f -p </dev/null >/dev/null 2>&1 &
-server_pid=$!
+# The set-up's persistent server, known by the prefix it serves, so that its
+# CPU time can be read too.
+wineserver_pid() {
+  for dir in /proc/[0-9]*; do
+    case $(cat "$dir/comm" 2>/dev/null) in wineserver*) ;; *) continue ;; esac
+    # A process may end between the listing and the read.
+    if { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null |
+      grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      echo "${dir#/proc/}"
+      return 0
+    fi
+  done
+  return 1
+}
+server_pid=$(wineserver_pid) || { echo "no Wine server found" >&2; exit 1; }
 home_win=$(win_var USERPROFILE)
-mkdir -p "$(winepath -u "$home_win" 2>/dev/null)/AppData/Roaming/Thunderbird"
+mkdir -p "$(qv_wine winepath -u "$home_win" 2>/dev/null)/AppData/Roaming/Thunderbird"
 
 # One program folder per build: the program, its language files and a
 # Settings file that puts it in the tray or not.
@@ -80,7 +70,7 @@ prepare() { # folder exe open_to_tray
 # Prints the program's and the server's CPU use over the quiet period, in
 # percent of one core, and the CPU seconds both used together.
 measure() { # folder
-  (cd "$1" && exec wine quillvault.exe </dev/null >/dev/null 2>&1) &
+  (cd "$1" && exec $QV_NO_ASLR "$QV_WINE" quillvault.exe </dev/null >/dev/null 2>&1) &
   pid=$!
   sleep "$settle"
   if ! [ -d "/proc/$pid" ]; then

@@ -26,23 +26,11 @@ echo "Building the benchmark program..."
 bench="$root/build/windows/bin/qv_jobs_bench.exe"
 payload="$root/build/windows/payload"
 
-run=$(mktemp -d -t qv-jobs.XXXXXX)
-export WINEPREFIX="$run/prefix" WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
-unset DISPLAY
-cleanup() {
-  if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
-  rm -rf "$run"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
 echo "Preparing a throwaway Wine prefix..."
-wineboot -i >/dev/null 2>&1
-# The set-up's server has to be gone before the persistent one starts.
-wineserver -w
-wineserver -p
+qv_root=$root
+qv_session=qv-jobs
+. "$root/tests/win/wine-session.sh"
+run=$QV_WINE_ROOT
 
 mkdir -p "$run/app/backups" "$run/home/AppData/Roaming/Thunderbird"
 cp "$payload/7z.exe" "$payload/7z.dll" "$run/app/"
@@ -53,8 +41,8 @@ python3 "$root/scripts/bench/gen-profile.py" \
   "$run/home/AppData/Roaming/Thunderbird" "$mb" "$files" "$seed"
 sync
 
-app_win=$(winepath -w "$run/app" 2>/dev/null)
-home_win=$(winepath -w "$run/home" 2>/dev/null)
+app_win=$(qv_wine winepath -w "$run/app" 2>/dev/null)
+home_win=$(qv_wine winepath -w "$run/home" 2>/dev/null)
 echo "Timing, best of $runs (load before: $(cut -d' ' -f1-3 /proc/loadavg))"
-wine "$bench" "$app_win" "$home_win" "$runs" 2>/dev/null | tr -d '\r'
-echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores; $(wine --version)"
+qv_wine "$bench" "$app_win" "$home_win" "$runs" 2>/dev/null | tr -d '\r'
+echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores; $("$QV_WINE" --version)"

@@ -44,25 +44,16 @@ for tool in xdotool Xvfb wineserver; do
     fail "$tool is missing; run scripts/install-deps.sh"
 done
 
-QV_WINE_ROOT=$(mktemp -d -t qv-bench-window.XXXXXX)
-export QV_WINE_ROOT
-cleanup() {
-  sh "$root/tests/win/wine-cleanup.sh" >/dev/null 2>&1 || true
-  rm -rf "$QV_WINE_ROOT"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "Preparing a throwaway Wine prefix and display..."
-sh "$root/tests/win/wine-setup.sh" >/dev/null
-. "$root/tests/win/wine-env.sh"
+qv_root=$root
+qv_session=qv-bench-window
+. "$root/tests/win/wine-session.sh"
 
 # The program opens its window only when the mail profile exists; a Backup
 # folder is set so that it starts as it does for a user who has one.
-profile=$($QV_NO_ASLR "$QV_WINE" cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r\n')
-mkdir -p "$(winepath -u "$profile" 2>/dev/null)/AppData/Roaming/Thunderbird"
+profile=$(qv_wine cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r\n')
+mkdir -p "$(qv_wine winepath -u "$profile" 2>/dev/null)/AppData/Roaming/Thunderbird"
 mkdir -p "$WINEPREFIX/drive_c/Backups"
 app="$QV_WINE_ROOT/app"
 mkdir -p "$app/Lang" "$QV_WINE_ROOT/empty"

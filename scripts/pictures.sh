@@ -27,16 +27,6 @@ for tool in xdotool import identify xwininfo Xvfb wineserver; do
 done
 mkdir -p "$out"
 
-QV_WINE_ROOT=$(mktemp -d -t qv-pictures.XXXXXX)
-export QV_WINE_ROOT
-cleanup() {
-  sh "$root/tests/win/wine-cleanup.sh" >/dev/null 2>&1 || true
-  rm -rf "$QV_WINE_ROOT"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
 # The pictures show the user folder a Windows user sees, C:\Users\Anna,
 # rather than the one Wine names after the account that runs it
 # (C:\users\root). Wine takes the user name from USER, and the user folder
@@ -45,15 +35,16 @@ picture_user=Anna
 picture_home="C:\\Users\\$picture_user"
 export USER="$picture_user" LOGNAME="$picture_user"
 echo "Preparing a throwaway Wine prefix and display..."
-sh "$root/tests/win/wine-setup.sh" >/dev/null
-. "$root/tests/win/wine-env.sh"
+qv_root=$root
+qv_session=qv-pictures
+. "$root/tests/win/wine-session.sh"
 profile_list='HKLM\Software\Microsoft\Windows NT\CurrentVersion\ProfileList'
-user_key=$($QV_NO_ASLR "$QV_WINE" reg query "$profile_list" 2>/dev/null |
+user_key=$(qv_wine reg query "$profile_list" 2>/dev/null |
   tr -d '\r' | grep -i '\\S-1-5-21-' | head -1)
 [ -n "$user_key" ] || fail "no user profile entry in the prefix's registry"
-$QV_NO_ASLR "$QV_WINE" reg add "$profile_list" /v ProfilesDirectory \
+qv_wine reg add "$profile_list" /v ProfilesDirectory \
   /t REG_EXPAND_SZ /d 'C:\Users' /f >/dev/null 2>&1 &&
-  $QV_NO_ASLR "$QV_WINE" reg add "$user_key" /v ProfileImagePath \
+  qv_wine reg add "$user_key" /v ProfileImagePath \
     /d "$picture_home" /f >/dev/null 2>&1 ||
   fail "could not set the user folder to $picture_home"
 # The next start takes the new folder.
@@ -66,10 +57,10 @@ stop_wine
 # The program needs the mail profile in the user folder that Wine gives every
 # program it starts; the Backup folder is one of the prefix's own folders so
 # that the pictures show a Windows path.
-profile=$($QV_NO_ASLR "$QV_WINE" cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r\n')
+profile=$(qv_wine cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r\n')
 [ "$profile" = "$picture_home" ] ||
   fail "the user folder is $profile instead of $picture_home"
-profile_unix=$(winepath -u "$profile" 2>/dev/null)
+profile_unix=$(qv_wine winepath -u "$profile" 2>/dev/null)
 [ -d "$profile_unix" ] || fail "no user folder in the prefix ($profile)"
 mkdir -p "$profile_unix/AppData/Roaming/Thunderbird/Profiles/x1y2z3.default"
 mkdir -p "$WINEPREFIX/drive_c/Backups/Thunderbird"

@@ -9,15 +9,15 @@ sh scripts/install-deps.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target quillvault
 
-run=$(mktemp -d)
-export WINEPREFIX="$run/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$run"' EXIT
 echo "Preparing a throwaway Wine prefix..."
-wineboot -i >/dev/null 2>&1
+qv_root=$root
+qv_session=qv-quickstart
+. "$root/tests/win/wine-session.sh"
+run=$QV_WINE_ROOT
 
 # Wine gives Windows programs its own user profile, so the sample profile
 # goes where the program will look for it.
-home=$(wine cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r')
+home=$(qv_wine cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r')
 profile="$(winepath -u "$home" 2>/dev/null)/AppData/Roaming/Thunderbird"
 mkdir -p "$profile/Profiles/q1.default/Mail/Local Folders" "$profile/Profiles/q1.default/ImapMail"
 printf '[Profile0]\r\nPath=Profiles/q1.default\r\n' >"$profile/profiles.ini"
@@ -33,7 +33,7 @@ printf '\357\273\277\r\nBkUpDir = %s\r\nCompression = 5\r\nLanguage = 1\r\n' "$b
 
 cd "$run/app"
 status=0
-wine "$root/build/windows/bin/quillvault.exe" /b || status=$?
+qv_wine "$root/build/windows/bin/quillvault.exe" /b || status=$?
 echo "quillvault.exe /b exited with $status"
 echo "--- archive:"
 for a in "$run/My Backups"/*.7z; do

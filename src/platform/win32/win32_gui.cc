@@ -30,9 +30,8 @@ Fn Lookup(const wchar_t* module, const char* name) {
 }
 
 UINT SystemDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-  ReleaseDC(nullptr, screen);
+  const ScopedDC screen(nullptr);
+  const int dpi = GetDeviceCaps(screen.get(), LOGPIXELSX);
   return dpi > 0 ? static_cast<UINT>(dpi) : kDefaultDpi;
 }
 
@@ -66,18 +65,18 @@ int MetricForDpi(int index, UINT dpi) {
 }
 
 // The message font of the system, at the given DPI.
-HFONT MessageFont(UINT dpi) {
+UniqueFont MessageFont(UINT dpi) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics,
                              0)) {
-    return nullptr;
+    return {};
   }
   LOGFONTW font = metrics.lfMessageFont;
   // The metrics are given at the system DPI.
   font.lfHeight = MulDiv(font.lfHeight, static_cast<int>(dpi),
                          static_cast<int>(SystemDpi()));
-  return CreateFontIndirectW(&font);
+  return UniqueFont(CreateFontIndirectW(&font));
 }
 
 bool Themed() {
@@ -165,11 +164,8 @@ Win32Gui::~Win32Gui() {
   if (tooltip_ != nullptr) DestroyWindow(tooltip_);
   if (main_ != nullptr) DestroyWindow(main_);
   if (menu_ != nullptr) DestroyMenu(menu_);
-  for (HBITMAP bitmap : menu_bitmaps_) DeleteObject(bitmap);
-  for (HICON icon : {icon_big_, icon_small_, tray_icon_}) {
-    if (icon != nullptr) DestroyIcon(icon);
-  }
-  if (font_ != nullptr) DeleteObject(font_);
+  // The menu's pictures, the icons and the font go with the members, after
+  // the windows and the menu that use them.
 }
 
 bool Win32Gui::RegisterClasses() {
@@ -223,19 +219,19 @@ bool Win32Gui::OpenWindow(const std::string& title, int width, int height,
                SWP_NOZORDER | SWP_NOACTIVATE);
   FitInnerSize();
   // Missing pictures leave the system's default icon.
-  icon_big_ = static_cast<HICON>(LoadImageW(
+  icon_big_.Reset(static_cast<HICON>(LoadImageW(
       instance_, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
-      MetricForDpi(SM_CXICON, dpi_), MetricForDpi(SM_CYICON, dpi_), 0));
-  icon_small_ = static_cast<HICON>(LoadImageW(
+      MetricForDpi(SM_CXICON, dpi_), MetricForDpi(SM_CYICON, dpi_), 0)));
+  icon_small_.Reset(static_cast<HICON>(LoadImageW(
       instance_, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
-      MetricForDpi(SM_CXSMICON, dpi_), MetricForDpi(SM_CYSMICON, dpi_), 0));
-  if (icon_big_ != nullptr) {
+      MetricForDpi(SM_CXSMICON, dpi_), MetricForDpi(SM_CYSMICON, dpi_), 0)));
+  if (icon_big_.valid()) {
     SendMessageW(main_, WM_SETICON, ICON_BIG,
-                 reinterpret_cast<LPARAM>(icon_big_));
+                 reinterpret_cast<LPARAM>(icon_big_.get()));
   }
-  if (icon_small_ != nullptr) {
+  if (icon_small_.valid()) {
     SendMessageW(main_, WM_SETICON, ICON_SMALL,
-                 reinterpret_cast<LPARAM>(icon_small_));
+                 reinterpret_cast<LPARAM>(icon_small_.get()));
   }
   if (dialogs_ != nullptr) dialogs_->SetOwner(main_);
   if (visible) ShowWindow(main_, SW_SHOW);
@@ -265,7 +261,8 @@ void Win32Gui::CreateControl(const ControlRow& desc, const std::string& text) {
   item.desc = desc;
   item.hwnd = MakeControl(desc, Widen(text));
   if (item.hwnd == nullptr) return;
-  SendMessageW(item.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+  SendMessageW(item.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()),
+               TRUE);
   switch (desc.kind) {
     case ControlKind::kTabPanel:
       tab_ = item.hwnd;
@@ -375,13 +372,13 @@ int Win32Gui::FittedWidth(const Item& item, int width) const {
   const bool one_line = s.kind == ControlKind::kLabel && s.h <= 20;
   if (!one_line && s.kind != ControlKind::kCheck) return width;
   const std::wstring text = WindowText(item.hwnd);
-  HDC dc = GetDC(item.hwnd);
-  HGDIOBJ old = SelectObject(dc, font_);
   RECT extent{0, 0, 0, 0};
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
-            DT_CALCRECT | DT_SINGLELINE);
-  SelectObject(dc, old);
-  ReleaseDC(item.hwnd, dc);
+  {
+    ScopedDC dc(item.hwnd);
+    dc.Select(font_.get());
+    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent,
+              DT_CALCRECT | DT_SINGLELINE);
+  }
   int needed = extent.right + 1;
   if (s.kind == ControlKind::kCheck) {
     needed += MetricForDpi(SM_CXMENUCHECK, dpi_) + Scale(6);
@@ -484,11 +481,12 @@ bool Win32Gui::CreatePopUpMenu(const std::vector<MenuEntry>& entries) {
     info.wID = static_cast<UINT>(MenuId(entry.item));
     info.dwTypeData = text.data();
     // A missing picture leaves the item without one.
-    if (HBITMAP bitmap =
-            MenuBitmapFromIcon(instance_, IconOf(entry.item), size)) {
+    if (UniqueBitmap bitmap =
+            MenuBitmapFromIcon(instance_, IconOf(entry.item), size);
+        bitmap.valid()) {
       info.fMask |= MIIM_BITMAP;
-      info.hbmpItem = bitmap;
-      menu_bitmaps_.push_back(bitmap);
+      info.hbmpItem = bitmap.get();
+      menu_bitmaps_.push_back(std::move(bitmap));
     }
     InsertMenuItemW(menu_, static_cast<UINT>(GetMenuItemCount(menu_)), TRUE,
                     &info);
@@ -675,10 +673,10 @@ void Win32Gui::SetStayOnTop(bool on_top) {
 
 void Win32Gui::AddTrayIcon(const std::string& tooltip) {
   if (main_ == nullptr) return;
-  if (tray_icon_ == nullptr) {
-    tray_icon_ = static_cast<HICON>(LoadImageW(
+  if (!tray_icon_.valid()) {
+    tray_icon_.Reset(static_cast<HICON>(LoadImageW(
         instance_, MAKEINTRESOURCEW(IDI_TRAY), IMAGE_ICON,
-        MetricForDpi(SM_CXSMICON, dpi_), MetricForDpi(SM_CYSMICON, dpi_), 0));
+        MetricForDpi(SM_CXSMICON, dpi_), MetricForDpi(SM_CYSMICON, dpi_), 0)));
   }
   NOTIFYICONDATAW data{};
   data.cbSize = sizeof data;
@@ -686,8 +684,8 @@ void Win32Gui::AddTrayIcon(const std::string& tooltip) {
   data.uID = kTrayIconId;
   data.uFlags = NIF_ICON | NIF_MESSAGE;
   data.uCallbackMessage = kTrayMessage;
-  data.hIcon =
-      tray_icon_ != nullptr ? tray_icon_ : LoadIconW(nullptr, IDI_APPLICATION);
+  data.hIcon = tray_icon_.valid() ? tray_icon_.get()
+                                  : LoadIconW(nullptr, IDI_APPLICATION);
   if (!tooltip.empty()) {
     data.uFlags |= NIF_TIP;
     const std::wstring tip = Widen(tooltip);
@@ -905,7 +903,8 @@ void Win32Gui::FitInnerSize() {
 
 void Win32Gui::OnDpiChanged(UINT dpi, const RECT& suggested) {
   dpi_ = dpi;
-  HFONT old_font = font_;
+  // The controls keep using the old font until they are given the new one.
+  const UniqueFont old_font = std::move(font_);
   font_ = MessageFont(dpi_);
   RECT frame{0, 0, Scale(client_width_), Scale(client_height_)};
   AdjustForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(main_, GWL_STYLE)),
@@ -916,14 +915,11 @@ void Win32Gui::OnDpiChanged(UINT dpi, const RECT& suggested) {
   FitInnerSize();
   for (const Item& item : items_) {
     if (item.hwnd == nullptr) continue;
-    SendMessageW(item.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
-    if (item.arrows != nullptr) {
-      SendMessageW(item.arrows, WM_SETFONT, reinterpret_cast<WPARAM>(font_),
-                   TRUE);
-    }
+    const auto font = reinterpret_cast<WPARAM>(font_.get());
+    SendMessageW(item.hwnd, WM_SETFONT, font, TRUE);
+    if (item.arrows != nullptr) SendMessageW(item.arrows, WM_SETFONT, font, TRUE);
     Place(item);
   }
-  if (old_font != nullptr) DeleteObject(old_font);
 }
 
 LRESULT Win32Gui::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {

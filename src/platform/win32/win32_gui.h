@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gui.h"
+#include "platform/win32/win32_util.h"
 
 namespace qv {
 
@@ -120,21 +121,21 @@ class Win32Gui : public Gui {
   std::array<Item, kControlCount> items_{};
   int client_width_ = 0;  // at 96 DPI
   int client_height_ = 0;
-  HFONT font_ = nullptr;
+  UniqueFont font_;
   int page_colour_ = COLOR_BTNFACE;
   HBRUSH page_brush_ = nullptr;
   bool link_hot_ = false;
-  HICON icon_big_ = nullptr;
-  HICON icon_small_ = nullptr;
-  HICON tray_icon_ = nullptr;
+  UniqueIcon icon_big_;
+  UniqueIcon icon_small_;
+  UniqueIcon tray_icon_;
   bool tray_present_ = false;
   HMENU menu_ = nullptr;
-  std::vector<HBITMAP> menu_bitmaps_;
+  std::vector<UniqueBitmap> menu_bitmaps_;
   std::deque<Event> events_;
 };
 
 /// A 32-bit premultiplied-alpha bitmap of the icon resource `id` at the
 /// small-icon size, for a menu item; null when the icon is missing.
-HBITMAP MenuBitmapFromIcon(HINSTANCE instance, int id, int size);
+UniqueBitmap MenuBitmapFromIcon(HINSTANCE instance, int id, int size);
 
 }  // namespace qv

@@ -2,7 +2,6 @@
 #include <windows.h>
 // After <windows.h>, which they build on.
 #include <commdlg.h>
-#include <objbase.h>
 #include <shlobj.h>
 
 #include <cstdint>
@@ -15,22 +14,6 @@ namespace qv {
 
 namespace {
 
-// COM for the length of one dialog; the shell's folder tree needs it.
-class ComScope {
- public:
-  ComScope()
-      : result_(CoInitializeEx(
-            nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-  ~ComScope() {
-    if (SUCCEEDED(result_)) CoUninitialize();
-  }
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-
- private:
-  HRESULT result_;
-};
-
 int CALLBACK SelectStartFolder(HWND dialog, UINT msg, LPARAM, LPARAM folder) {
   if (msg == BFFM_INITIALIZED && folder != 0) {
     SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, folder);
@@ -42,7 +25,8 @@ int CALLBACK SelectStartFolder(HWND dialog, UINT msg, LPARAM, LPARAM folder) {
 
 std::string Win32Gui::BrowseFolder(const std::string& text,
                                    const std::string& start_folder) {
-  ComScope com;
+  // The shell's folder tree needs COM for the length of the dialog.
+  ComApartment com;
   const std::wstring title = Widen(text);
   std::wstring folder = Widen(start_folder);
   // "C:" alone names the current folder of drive C, not its root.
@@ -95,8 +79,8 @@ std::string Win32Gui::OpenFileDialog(const std::string& title,
 
 namespace {
 
-// The pixels of a bitmap as 32-bit top-down rows.
-bool ReadPixels(HBITMAP bitmap, int size, std::vector<uint32_t>* pixels) {
+// A square picture of 32-bit pixels in rows from the top down.
+BITMAPINFO SquareTopDownInfo(int size) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = size;
@@ -104,11 +88,16 @@ bool ReadPixels(HBITMAP bitmap, int size, std::vector<uint32_t>* pixels) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+// The pixels of a bitmap as 32-bit top-down rows.
+bool ReadPixels(HBITMAP bitmap, int size, std::vector<uint32_t>* pixels) {
+  BITMAPINFO info = SquareTopDownInfo(size);
   pixels->assign(static_cast<size_t>(size) * static_cast<size_t>(size), 0);
-  HDC screen = GetDC(nullptr);
-  const int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(size),
+  const ScopedDC screen(nullptr);
+  const int rows = GetDIBits(screen.get(), bitmap, 0, static_cast<UINT>(size),
                              pixels->data(), &info, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
   return rows == size;
 }
 
@@ -129,44 +118,35 @@ void PremultiplyAlpha(const std::vector<uint32_t>& mask,
   }
 }
 
-HBITMAP MakeBitmap(const std::vector<uint32_t>& pixels, int size) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = size;
-  info.bmiHeader.biHeight = -size;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+UniqueBitmap MakeBitmap(const std::vector<uint32_t>& pixels, int size) {
+  const BITMAPINFO info = SquareTopDownInfo(size);
   void* bits = nullptr;
-  HBITMAP bitmap =
-      CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap == nullptr || bits == nullptr) return bitmap;
+  UniqueBitmap bitmap(
+      CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap.valid() || bits == nullptr) return bitmap;
   CopyMemory(bits, pixels.data(), pixels.size() * sizeof(uint32_t));
   return bitmap;
 }
 
 }  // namespace
 
-HBITMAP MenuBitmapFromIcon(HINSTANCE instance, int id, int size) {
-  auto* icon = static_cast<HICON>(
-      LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
-  if (icon == nullptr) return nullptr;
+UniqueBitmap MenuBitmapFromIcon(HINSTANCE instance, int id, int size) {
+  const UniqueIcon icon(static_cast<HICON>(
+      LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0)));
+  if (!icon.valid()) return {};
   ICONINFO parts{};
-  HBITMAP result = nullptr;
-  if (GetIconInfo(icon, &parts)) {
-    std::vector<uint32_t> pixels;
-    std::vector<uint32_t> mask;
-    if (parts.hbmColor != nullptr &&
-        ReadPixels(parts.hbmColor, size, &pixels) &&
-        ReadPixels(parts.hbmMask, size, &mask)) {
-      PremultiplyAlpha(mask, &pixels);
-      result = MakeBitmap(pixels, size);
-    }
-    if (parts.hbmColor != nullptr) DeleteObject(parts.hbmColor);
-    if (parts.hbmMask != nullptr) DeleteObject(parts.hbmMask);
+  if (!GetIconInfo(icon.get(), &parts)) return {};
+  // The icon's two bitmaps are copies the caller owns.
+  const UniqueBitmap colour(parts.hbmColor);
+  const UniqueBitmap mask_bits(parts.hbmMask);
+  std::vector<uint32_t> pixels;
+  std::vector<uint32_t> mask;
+  if (!colour.valid() || !ReadPixels(colour.get(), size, &pixels) ||
+      !ReadPixels(mask_bits.get(), size, &mask)) {
+    return {};
   }
-  DestroyIcon(icon);
-  return result;
+  PremultiplyAlpha(mask, &pixels);
+  return MakeBitmap(pixels, size);
 }
 
 }  // namespace qv

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 // After <windows.h>, which they build on.
-#include <objbase.h>
 #include <shellapi.h>
 
 #include "platform/launch.h"
@@ -193,12 +192,11 @@ std::unique_ptr<Win32Program> OpenWithShell(const std::string& file,
       wide_parameters.empty() ? nullptr : wide_parameters.c_str();
   info.lpDirectory = directory.empty() ? nullptr : directory.c_str();
   info.nShow = options.hidden ? SW_HIDE : SW_SHOWNORMAL;
-  // Shell extensions that handle the verb may need COM on this thread.
-  const HRESULT com = CoInitializeEx(
-      nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  const BOOL opened = ShellExecuteExW(&info);
-  if (SUCCEEDED(com)) CoUninitialize();
-  if (!opened) return nullptr;
+  {
+    // Shell extensions that handle the verb may need COM on this thread.
+    const ComApartment com;
+    if (!ShellExecuteExW(&info)) return nullptr;
+  }
   // The shell may hand the document to a program that already runs; then
   // there is no process to follow.
   return std::make_unique<Win32Program>(UniqueHandle(info.hProcess),

@@ -12,23 +12,6 @@ namespace qv {
 
 namespace {
 
-// COM on this thread for as long as one link object lives.
-class ComLibrary {
- public:
-  ComLibrary()
-      : result_(CoInitializeEx(
-            nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-  ~ComLibrary() {
-    if (SUCCEEDED(result_)) CoUninitialize();
-  }
-  ComLibrary(const ComLibrary&) = delete;
-  ComLibrary& operator=(const ComLibrary&) = delete;
-  bool ok() const { return SUCCEEDED(result_); }
-
- private:
-  HRESULT result_;
-};
-
 // Owns one reference to a COM interface.
 template <typename T>
 class ComPtr {
@@ -56,7 +39,7 @@ class ComPtr {
 
 class Win32ShellLink : public ShellLink {
  public:
-  Win32ShellLink(std::unique_ptr<ComLibrary> com, ComPtr<IShellLinkW> link)
+  Win32ShellLink(std::unique_ptr<ComApartment> com, ComPtr<IShellLinkW> link)
       : com_(std::move(com)), link_(std::move(link)) {}
 
   void SetPath(const std::string& path) override {
@@ -92,15 +75,16 @@ class Win32ShellLink : public ShellLink {
   }
 
  private:
-  // Released in reverse order: the link object, then COM.
-  std::unique_ptr<ComLibrary> com_;
+  // Released in reverse order: the link object, then COM on this thread,
+  // which lasts as long as the link.
+  std::unique_ptr<ComApartment> com_;
   ComPtr<IShellLinkW> link_;
 };
 
 }  // namespace
 
 std::unique_ptr<ShellLink> Win32ShellLinks::Create() {
-  auto com = std::make_unique<ComLibrary>();
+  auto com = std::make_unique<ComApartment>();
   if (!com->ok()) return nullptr;
   ComPtr<IShellLinkW> link;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,

@@ -1,5 +1,8 @@
 #include "platform/win32/win32_util.h"
 
+// After <windows.h>, which it builds on.
+#include <objbase.h>
+
 namespace qv {
 
 std::wstring ToWide(UINT code_page, std::string_view bytes) {
@@ -21,6 +24,14 @@ std::string FromWide(UINT code_page, std::wstring_view wide) {
   WideCharToMultiByte(code_page, 0, wide.data(), size, out.data(), n, nullptr,
                       nullptr);
   return out;
+}
+
+ComApartment::ComApartment()
+    : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED |
+                                          COINIT_DISABLE_OLE1DDE)) {}
+
+ComApartment::~ComApartment() {
+  if (ok()) CoUninitialize();
 }
 
 }  // namespace qv

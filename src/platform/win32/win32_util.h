@@ -1,5 +1,6 @@
 // Helpers shared by the Win32 implementations: UTF-8/UTF-16 conversion at the
-// boundary and an owning handle.
+// boundary and the small owners of handles, COM, device contexts and GDI
+// objects.
 #pragma once
 
 #include <windows.h>
@@ -54,5 +55,81 @@ class UniqueHandle {
  private:
   HANDLE handle_ = nullptr;
 };
+
+/// COM on the calling thread, in a single-threaded apartment, for as long as
+/// it lives. The shell's dialogs, links and verbs need it. Not copyable.
+class ComApartment {
+ public:
+  ComApartment();
+  ~ComApartment();
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+  /// False when COM could not be set up on this thread.
+  bool ok() const { return SUCCEEDED(result_); }
+
+ private:
+  HRESULT result_;
+};
+
+/// The device context of a window (null: the screen), released once. An
+/// object selected into it is taken out again before the release.
+class ScopedDC {
+ public:
+  explicit ScopedDC(HWND hwnd) : hwnd_(hwnd), dc_(GetDC(hwnd)) {}
+  ~ScopedDC() {
+    if (dc_ == nullptr) return;
+    if (old_ != nullptr) SelectObject(dc_, old_);
+    ReleaseDC(hwnd_, dc_);
+  }
+  ScopedDC(const ScopedDC&) = delete;
+  ScopedDC& operator=(const ScopedDC&) = delete;
+
+  HDC get() const { return dc_; }
+  void Select(HGDIOBJ object) {
+    HGDIOBJ old = SelectObject(dc_, object);
+    if (old_ == nullptr) old_ = old;
+  }
+
+ private:
+  HWND hwnd_;
+  HDC dc_;
+  HGDIOBJ old_ = nullptr;
+};
+
+/// Owns a GDI object or an icon and frees it once with `Free`. Not copyable.
+template <typename T, auto Free>
+class UniqueObject {
+ public:
+  UniqueObject() = default;
+  explicit UniqueObject(T object) : object_(object) {}
+  ~UniqueObject() { Reset(); }
+  UniqueObject(const UniqueObject&) = delete;
+  UniqueObject& operator=(const UniqueObject&) = delete;
+  UniqueObject(UniqueObject&& other) noexcept : object_(other.Detach()) {}
+  UniqueObject& operator=(UniqueObject&& other) noexcept {
+    if (this != &other) Reset(other.Detach());
+    return *this;
+  }
+
+  T get() const { return object_; }
+  bool valid() const { return object_ != nullptr; }
+  void Reset(T object = nullptr) {
+    if (object_ != nullptr) Free(object_);
+    object_ = object;
+  }
+  T Detach() {
+    T object = object_;
+    object_ = nullptr;
+    return object;
+  }
+
+ private:
+  T object_ = nullptr;
+};
+
+using UniqueFont = UniqueObject<HFONT, DeleteObject>;
+using UniqueBitmap = UniqueObject<HBITMAP, DeleteObject>;
+using UniqueIcon = UniqueObject<HICON, DestroyIcon>;
 
 }  // namespace qv

@@ -1,8 +1,7 @@
 #include "tests/win/desktop/desktop_support.h"
 
-#include <tlhelp32.h>
-
 #include "platform/win32/win32_util.h"
+#include "probe.h"
 
 namespace qv {
 
@@ -59,28 +58,12 @@ bool CopyHelper(const wchar_t* helper, const std::wstring& to) {
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int limit_ms) {
-  for (int waited = 0; waited < limit_ms; waited += 50) {
-    if (condition()) return true;
-    Sleep(50);
-  }
-  return condition();
+  return e2e::WaitFor(condition, static_cast<DWORD>(limit_ms));
 }
 
 void EndProcessesNamed(const std::vector<std::wstring>& names) {
-  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot.valid()) return;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
-       more = Process32NextW(snapshot.get(), &entry)) {
-    for (const std::wstring& name : names) {
-      if (lstrcmpiW(entry.szExeFile, name.c_str()) != 0) continue;
-      UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-                                       entry.th32ProcessID));
-      if (!process.valid()) continue;
-      TerminateProcess(process.get(), 99);
-      WaitForSingleObject(process.get(), 10000);
-    }
+  for (const std::wstring& name : names) {
+    e2e::EndProcesses(e2e::ProcessesNamed(name), 99);
   }
 }
 

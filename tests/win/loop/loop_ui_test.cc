@@ -6,7 +6,6 @@
 // After <windows.h>, which they build on.
 #include <objbase.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <map>
 #include <memory>
@@ -15,26 +14,13 @@
 
 #include "e2e_support.h"
 #include "platform/gui.h"
+#include "platform/win32/win32_util.h"
 #include "ui_driver.h"
 
 namespace qv::ui {
 namespace {
 
 using e2e::BuildPath;
-
-std::string SettingsFile(const std::map<std::string, std::string>& values) {
-  std::map<std::string, std::string> all = {
-      {"BkUpDir", ""},     {"CloseToTray", "0"}, {"Compression", "0"},
-      {"OpenToTray", "0"}, {"ReopenTB", "0"},    {"StayOnTop", "0"},
-      {"Language", "1"}};
-  for (const auto& [key, value] : values) all[key] = value;
-  std::string text = "\xEF\xBB\xBF\r\n";
-  for (const char* key : {"BkUpDir", "CloseToTray", "Compression", "OpenToTray",
-                          "ReopenTB", "StayOnTop", "Language"}) {
-    text += std::string(key) + " = " + all[key] + "\r\n";
-  }
-  return text;
-}
 
 // The value of one key line "Key = value" of a Settings file; "?" when the
 // key is missing.
@@ -47,8 +33,6 @@ std::string ValueOf(const std::string& file, const std::string& key) {
 }
 
 int Id(Control c) { return ControlId(c); }
-
-constexpr char kXdotool[] = "Z:\\usr\\bin\\xdotool";
 
 class LoopUiTest : public ::testing::Test {
  protected:
@@ -86,7 +70,7 @@ class LoopUiTest : public ::testing::Test {
 
   void Launch(const std::map<std::string, std::string>& settings = {}) {
     ASSERT_TRUE(
-        e2e::WriteBytes(work_ + "\\quillvault.prefs", SettingsFile(settings)));
+        e2e::WriteBytes(work_ + "\\quillvault.prefs", e2e::FullSettings(settings)));
     app_ = std::make_unique<AppUnderTest>();
     ASSERT_TRUE(app_->Start(Program(), work_, {{"USERPROFILE", home_}}));
     ASSERT_TRUE(app_->WaitForWindow());
@@ -118,9 +102,9 @@ class LoopUiTest : public ::testing::Test {
   // Alt+F4 to the window, which gets the keyboard first: with no window
   // manager on the display, nothing else gives it.
   static void CloseWithKeys() {
-    ASSERT_TRUE(RunUnix(std::string(kXdotool) +
-                        " search --onlyvisible --name ^Quillvault$ "
-                        "windowfocus --sync key alt+F4"));
+    ASSERT_TRUE(Xdotool(
+        "search --onlyvisible --name ^Quillvault$ windowfocus --sync key "
+        "alt+F4"));
   }
   void Click(Control c) {
     ASSERT_TRUE(ClickControl(app_->Find(Id(c))));
@@ -130,32 +114,16 @@ class LoopUiTest : public ::testing::Test {
   // Waits for the program's boxes, answers them with OK and waits until
   // they are gone. Empty when none came.
   std::vector<e2e::SeenBox> AnswerTheBoxes() {
-    std::vector<e2e::SeenBox> boxes;
-    if (!WaitFor([&] {
-          boxes = app_->AnswerBoxes();
-          return !boxes.empty();
-        })) {
-      return {};
+    const std::vector<e2e::SeenBox> boxes = app_->WaitAndAnswerBoxes();
+    if (!boxes.empty()) {
+      EXPECT_TRUE(WaitFor([&] { return app_->AnswerBoxes().empty(); }));
     }
-    EXPECT_TRUE(WaitFor([&] { return app_->AnswerBoxes().empty(); }));
     return boxes;
   }
 
   // Ends what the program started (the log's viewer), by process id.
   void EndChildren() {
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE) return;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snap, &entry); more;
-         more = Process32NextW(snap, &entry)) {
-      if (entry.th32ParentProcessID != app_->process_id()) continue;
-      HANDLE child = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
-      if (child == nullptr) continue;
-      TerminateProcess(child, 0);
-      CloseHandle(child);
-    }
-    CloseHandle(snap);
+    e2e::EndProcesses(e2e::ChildrenOf(app_->process_id()), 0, 0);
   }
 
   std::string work_;
@@ -259,7 +227,7 @@ struct LinkRead {
 
 LinkRead ReadLink(const std::string& path) {
   LinkRead read;
-  CoInitialize(nullptr);
+  const ComApartment com;
   IShellLinkW* link = nullptr;
   if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
                                  IID_IShellLinkW,
@@ -289,7 +257,6 @@ LinkRead ReadLink(const std::string& path) {
     link->GetHotkey(&read.hotkey);
     link->Release();
   }
-  CoUninitialize();
   return read;
 }
 

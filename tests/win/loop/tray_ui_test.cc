@@ -18,14 +18,6 @@ namespace {
 using e2e::BuildPath;
 
 constexpr wchar_t kDesktop[] = L"shell";
-constexpr char kXdotool[] = "Z:\\usr\\bin\\xdotool";
-
-std::string SettingsFile(bool open_to_tray) {
-  return std::string("\xEF\xBB\xBF\r\n") +
-         "BkUpDir = \r\nCloseToTray = 1\r\nCompression = 0\r\n" +
-         "OpenToTray = " + (open_to_tray ? "1" : "0") +
-         "\r\nReopenTB = 0\r\nStayOnTop = 0\r\nLanguage = 1\r\n";
-}
 
 // The visible tray menu of the program; null if none.
 HWND VisibleMenu() {
@@ -88,8 +80,10 @@ class TrayUiTest : public ::testing::Test {
   }
 
   void Launch(bool open_to_tray) {
-    ASSERT_TRUE(e2e::WriteBytes(work_ + "\\quillvault.prefs",
-                                SettingsFile(open_to_tray)));
+    ASSERT_TRUE(e2e::WriteBytes(
+        work_ + "\\quillvault.prefs",
+        e2e::FullSettings(
+            {{"CloseToTray", "1"}, {"OpenToTray", open_to_tray ? "1" : "0"}})));
     app_ = std::make_unique<AppUnderTest>();
     ASSERT_TRUE(app_->Start(work_ + "\\quillvault.exe", work_,
                             {{"USERPROFILE", home_}}, "shell"));
@@ -192,9 +186,7 @@ TEST_F(TrayUiTest, DoubleClickOpensTheMenuNotTheWindow) {
   RECT bar{};
   GetWindowRect(FindWindowW(L"Shell_TrayWnd", nullptr), &bar);
   Sleep(GetDoubleClickTime() + 100);
-  ASSERT_TRUE(RunUnix(std::string(kXdotool) +
-                      " mousemove --sync 1200 1000 sleep 0.1 mousemove "
-                      "--sync " +
+  ASSERT_TRUE(Xdotool("mousemove --sync 1200 1000 sleep 0.1 mousemove --sync " +
                       std::to_string(bar.right - 10) + " " +
                       std::to_string((bar.top + bar.bottom) / 2) +
                       " sleep 0.1 click --repeat 2 --delay 80 1"));

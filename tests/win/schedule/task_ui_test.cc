@@ -183,13 +183,7 @@ TEST_F(TaskUiTest, RemoveThenCreateWithoutAFrequencyFails) {
       WaitFor([&] { return View(Control::ButtonCreateTask).enabled; }, 20000));
   const size_t before = Calls().size();
   Click(Control::ButtonCreateTask);
-  std::vector<e2e::SeenBox> boxes;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        boxes = app_->AnswerBoxes();
-        return !boxes.empty();
-      },
-      20000));
+  const std::vector<e2e::SeenBox> boxes = app_->WaitAndAnswerBoxes(IDOK, 20000);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Error");
   EXPECT_EQ(boxes[0].text, "Scheduled task not created.");

@@ -1,6 +1,7 @@
 #include "e2e_support.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace qv::e2e {
 
@@ -63,43 +64,6 @@ std::wstring EnvironmentBlock(const RunRequest& request) {
   return out;
 }
 
-struct FindBoxes {
-  DWORD pid;
-  std::vector<HWND> boxes;
-};
-
-BOOL CALLBACK CollectBox(HWND hwnd, LPARAM lparam) {
-  auto* find = reinterpret_cast<FindBoxes*>(lparam);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  wchar_t cls[64] = {};
-  GetClassNameW(hwnd, cls, 64);
-  if (pid == find->pid && wcscmp(cls, L"#32770") == 0 &&
-      IsWindowVisible(hwnd)) {
-    find->boxes.push_back(hwnd);
-  }
-  return TRUE;
-}
-
-BOOL CALLBACK LongestStatic(HWND hwnd, LPARAM lparam) {
-  auto* best = reinterpret_cast<std::wstring*>(lparam);
-  wchar_t cls[64] = {};
-  GetClassNameW(hwnd, cls, 64);
-  if (_wcsicmp(cls, L"Static") != 0) return TRUE;
-  wchar_t text[2048] = {};
-  GetWindowTextW(hwnd, text, 2048);
-  if (wcslen(text) > best->size()) *best = text;
-  return TRUE;
-}
-
-SeenBox ReadBox(HWND box) {
-  wchar_t title[512] = {};
-  GetWindowTextW(box, title, 512);
-  std::wstring text;
-  EnumChildWindows(box, LongestStatic, reinterpret_cast<LPARAM>(&text));
-  return {U(title), U(text)};
-}
-
 int DefaultAnswer(HWND box) {
   return GetDlgItem(box, IDYES) != nullptr ? IDYES : IDOK;
 }
@@ -107,10 +71,8 @@ int DefaultAnswer(HWND box) {
 // Answers the boxes that are up now; returns how many were answered.
 int AnswerBoxes(DWORD pid, const RunRequest& request,
                 std::vector<HWND>* answered, RunResult* result) {
-  FindBoxes find{pid, {}};
-  EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&find));
   int count = 0;
-  for (HWND box : find.boxes) {
+  for (HWND box : DialogsOf(pid)) {
     if (std::find(answered->begin(), answered->end(), box) != answered->end())
       continue;
     SeenBox seen = ReadBox(box);
@@ -119,42 +81,20 @@ int AnswerBoxes(DWORD pid, const RunRequest& request,
         request.answer ? request.answer(seen) : DefaultAnswer(box);
     result->boxes.push_back(seen);
     answered->push_back(box);
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+    PressButton(box, button);
     ++count;
   }
   return count;
 }
 
-struct FindMain {
-  DWORD pid;
-  HWND window;
-};
-
-BOOL CALLBACK FindMainWindow(HWND hwnd, LPARAM lparam) {
-  auto* find = reinterpret_cast<FindMain*>(lparam);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  wchar_t cls[64] = {};
-  GetClassNameW(hwnd, cls, 64);
-  // The class name of the program's main window.
-  if (pid == find->pid && wcscmp(cls, L"QuillvaultWindow") == 0 &&
-      IsWindowVisible(hwnd)) {
-    find->window = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 void CloseMainWindow(DWORD pid, const RunRequest& request,
                      RunResult* result) {
   if (result->main_window_seen) return;
-  FindMain find{pid, nullptr};
-  EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&find));
-  if (find.window == nullptr) return;
+  const HWND window = MainWindowOf(pid, /*shown_only=*/true);
+  if (window == nullptr) return;
   result->main_window_seen = true;
-  if (request.on_main_window) request.on_main_window(find.window);
-  PostMessageW(find.window, WM_CLOSE, 0, 0);
+  if (request.on_main_window) request.on_main_window(window);
+  PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
 }  // namespace
@@ -193,6 +133,38 @@ RunResult RunProgram(const RunRequest& request) {
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return result;
+}
+
+std::string SettingsText(
+    const std::vector<std::pair<std::string, std::string>>& lines) {
+  std::string text = "\xEF\xBB\xBF\r\n";
+  for (const auto& [key, value] : lines) text += key + " = " + value + "\r\n";
+  return text;
+}
+
+std::string FullSettings(const std::map<std::string, std::string>& changes) {
+  std::vector<std::pair<std::string, std::string>> lines = {
+      {"BkUpDir", ""},   {"CloseToTray", "0"}, {"Compression", "0"},
+      {"OpenToTray", "0"}, {"ReopenTB", "0"},  {"StayOnTop", "0"},
+      {"Language", "1"}};
+  for (auto& [key, value] : lines) {
+    const auto changed = changes.find(key);
+    if (changed != changes.end()) value = changed->second;
+  }
+  return SettingsText(lines);
+}
+
+std::string Today() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04u%02u%02u", t.wYear, t.wMonth, t.wDay);
+  return text;
+}
+
+std::string ArchiveName(const std::string& computer, const std::string& user,
+                        const std::string& date) {
+  return "Quillvault_" + computer + "_" + user + "_" + date + ".7z";
 }
 
 std::string BuildPath(const std::string& unix_path) {

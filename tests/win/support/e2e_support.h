@@ -1,6 +1,7 @@
 // Support for the end-to-end tests under Wine: start a real program with its
 // own environment and working folder, find and answer the message boxes it
-// shows, and collect its exit code. Also small file helpers.
+// shows, and collect its exit code. Also small file helpers and the
+// Settings files and archive names the tests write and expect.
 #pragma once
 
 #include <windows.h>
@@ -8,14 +9,12 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
-namespace qv::e2e {
+#include "probe.h"
 
-struct SeenBox {
-  std::string title;
-  std::string text;
-};
+namespace qv::e2e {
 
 /// The button to press: IDOK, IDYES or IDNO.
 using BoxAnswerer = std::function<int(const SeenBox&)>;
@@ -59,6 +58,21 @@ bool ReadBytes(const std::string& path, std::string* bytes);
 bool Exists(const std::string& path);
 bool IsFolder(const std::string& path);
 std::vector<std::string> ListFolder(const std::string& folder);
+
+/// A Settings file as the program writes it: the UTF-8 mark, an empty line,
+/// then one "Key = value" line for each entry, in order.
+std::string SettingsText(
+    const std::vector<std::pair<std::string, std::string>>& lines);
+/// A Settings file with the seven keys of the window in the program's order,
+/// at the values of a first start (no Backup folder, English, every option
+/// off), changed by `changes`.
+std::string FullSettings(const std::map<std::string, std::string>& changes = {});
+
+/// Today's date as an archive name carries it: YYYYMMDD.
+std::string Today();
+/// The name of the archive of a computer and a user made on `date`.
+std::string ArchiveName(const std::string& computer, const std::string& user,
+                        const std::string& date = Today());
 
 std::wstring W(const std::string& utf8);
 std::string U(const std::wstring& wide);

@@ -6,9 +6,7 @@
 #include "e2e_support.h"
 // After <windows.h>, which it builds on.
 #include <gtest/gtest.h>
-#include <tlhelp32.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,34 +19,13 @@ namespace qv::ui {
 namespace {
 
 using e2e::BuildPath;
+using e2e::ProcessesNamed;
 using e2e::SeenBox;
 using e2e::W;
 
 // Small, so that a lost click fails the test quickly instead of hanging it.
 constexpr DWORD kStepTimeoutMs = 60000;
 constexpr wchar_t kClientExe[] = L"thunderbird.exe";
-
-std::string Today() {
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04u%02u%02u", t.wYear, t.wMonth, t.wDay);
-  return text;
-}
-
-std::vector<DWORD> ProcessesNamed(const std::wstring& name) {
-  std::vector<DWORD> pids;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snap, &entry); more;
-       more = Process32NextW(snap, &entry)) {
-    if (_wcsicmp(entry.szExeFile, name.c_str()) == 0)
-      pids.push_back(entry.th32ProcessID);
-  }
-  CloseHandle(snap);
-  return pids;
-}
 
 // Every stand-in client, also one the program started again: a client left
 // running would make the next restore refuse to start. Ended again until
@@ -57,13 +34,7 @@ void EndClients() {
   WaitFor(
       [] {
         const std::vector<DWORD> pids = ProcessesNamed(kClientExe);
-        for (DWORD pid : pids) {
-          HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-          if (h == nullptr) continue;
-          TerminateProcess(h, 0);
-          WaitForSingleObject(h, 5000);
-          CloseHandle(h);
-        }
+        e2e::EndProcesses(pids, 0, 5000);
         return pids.empty();
       },
       30000);
@@ -72,12 +43,6 @@ void EndClients() {
 bool ClientWindowShown(const wchar_t* title) {
   const HWND window = FindWindowW(L"QvStandInMailClient", title);
   return window != nullptr && IsWindowVisible(window);
-}
-
-std::string TitleOf(HWND hwnd) {
-  wchar_t title[512] = {};
-  GetWindowTextW(hwnd, title, 512);
-  return e2e::U(title);
 }
 
 class JobsUiTest : public ::testing::Test {
@@ -108,12 +73,11 @@ class JobsUiTest : public ::testing::Test {
   }
 
   void Launch(int reopen) {
-    ASSERT_TRUE(e2e::WriteBytes(
-        work_ + "\\quillvault.prefs",
-        "\xEF\xBB\xBF\r\nBkUpDir = " + backups_ +
-            "\r\nCloseToTray = 0\r\nCompression = 1\r\nOpenToTray = 0\r\n"
-            "ReopenTB = " +
-            std::to_string(reopen) + "\r\nStayOnTop = 0\r\nLanguage = 1\r\n"));
+    ASSERT_TRUE(e2e::WriteBytes(work_ + "\\quillvault.prefs",
+                                e2e::FullSettings({{"BkUpDir", backups_},
+                                                   {"Compression", "1"},
+                                                   {"ReopenTB",
+                                                    std::to_string(reopen)}})));
     app_ = std::make_unique<AppUnderTest>();
     ASSERT_TRUE(app_->Start(BuildPath(QV_BIN_DIR "/quillvault.exe"), work_,
                             {{"USERPROFILE", home_},
@@ -124,7 +88,7 @@ class JobsUiTest : public ::testing::Test {
   }
 
   std::string Archive() const {
-    return backups_ + "Quillvault_QV-UI-PC_tester_" + Today() + ".7z";
+    return backups_ + e2e::ArchiveName("QV-UI-PC", "tester");
   }
   std::string Log() const {
     std::string log;
@@ -142,25 +106,14 @@ class JobsUiTest : public ::testing::Test {
   }
   /// Waits for the next box, presses `button` and says what it showed.
   SeenBox Answer(int button) {
-    std::vector<std::string> texts;
-    const HWND box = app_->WaitForDialog(&texts, kStepTimeoutMs);
-    if (box == nullptr) return {"<no box>", ""};
-    SeenBox seen{TitleOf(box), ""};
-    for (const std::string& text : texts) {
-      if (text.size() > seen.text.size()) seen.text = text;
-    }
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
-    WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); },
-            kStepTimeoutMs);
-    return seen;
+    return app_->AnswerNextDialog(button, kStepTimeoutMs);
   }
   /// Enters the archive's full path as the file name in the open-file
   /// dialog and opens it.
   void ChooseFile(const std::string& path) {
     const HWND dialog = app_->WaitForDialog(nullptr, kStepTimeoutMs);
     ASSERT_NE(dialog, nullptr) << "no open-file dialog";
-    ASSERT_EQ(TitleOf(dialog), "Select backup to restore:");
+    ASSERT_EQ(e2e::TitleOf(dialog), "Select backup to restore:");
     // The file name is the combo box cmb13 with its edit, or edt1.
     HWND name = GetDlgItem(dialog, 0x47C);
     if (name == nullptr) name = GetDlgItem(dialog, 0x480);
@@ -171,8 +124,7 @@ class JobsUiTest : public ::testing::Test {
     if (edit != nullptr) {
       SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
     }
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    e2e::PressButton(dialog, IDOK);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, kStepTimeoutMs))
         << "the dialog did not take the file";
   }

@@ -18,16 +18,8 @@ namespace {
 
 using e2e::BuildPath;
 
-std::string Today() {
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  char text[16];
-  snprintf(text, sizeof text, "%04u%02u%02u", t.wYear, t.wMonth, t.wDay);
-  return text;
-}
-
 std::string Own(const std::string& date) {
-  return "Quillvault_QV-TEST-PC_tester_" + date + ".7z";
+  return e2e::ArchiveName("QV-TEST-PC", "tester", date);
 }
 
 class RetentionUiTest : public ::testing::Test {
@@ -45,9 +37,7 @@ class RetentionUiTest : public ::testing::Test {
                                 "From a@b\r\nSubject: hi\r\n\r\nbody\r\n"));
     ASSERT_TRUE(e2e::WriteBytes(
         work_ + "\\quillvault.prefs",
-        "\xEF\xBB\xBF\r\nBkUpDir = " + backups_ +
-            "\r\nCloseToTray = 0\r\nCompression = 1\r\nOpenToTray = 0\r\n"
-            "ReopenTB = 0\r\nStayOnTop = 0\r\nLanguage = 1\r\n"));
+        e2e::FullSettings({{"BkUpDir", backups_}, {"Compression", "1"}})));
   }
   void TearDown() override {
     e2e::RemoveTree(work_);
@@ -122,7 +112,7 @@ TEST_F(RetentionUiTest, SpinBoxStoresTheNumberAndBackupsKeepTheNewest) {
   std::vector<std::string> expected = foreign;
   expected.push_back(Own("20200103"));
   expected.push_back(Own("20200105"));  // the folder
-  expected.push_back(Own(Today()));
+  expected.push_back(Own(e2e::Today()));
   std::sort(left.begin(), left.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
@@ -130,7 +120,7 @@ TEST_F(RetentionUiTest, SpinBoxStoresTheNumberAndBackupsKeepTheNewest) {
   for (const std::string& name : foreign) {
     EXPECT_EQ(Read(backups_ + name), "not ours") << name;
   }
-  EXPECT_GT(Read(backups_ + Own(Today())).size(), 32u);
+  EXPECT_GT(Read(backups_ + Own(e2e::Today())).size(), 32u);
 
   const std::string log = Read(work_ + "\\Backup.log");
   const std::string removed = "Removed 2 old backup(s); the oldest kept is \"" +

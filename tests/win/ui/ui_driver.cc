@@ -13,7 +13,6 @@ using e2e::W;
 
 namespace {
 
-constexpr wchar_t kMainClass[] = L"QuillvaultWindow";
 constexpr UINT kSendTimeoutMs = 10000;
 constexpr char kXdotool[] = "Z:\\usr\\bin\\xdotool";
 
@@ -60,24 +59,6 @@ class RemoteBuffer {
   size_t size_;
 };
 
-struct FindTop {
-  DWORD pid;
-  HWND found;
-};
-
-BOOL CALLBACK FindMainWindow(HWND hwnd, LPARAM lparam) {
-  auto* find = reinterpret_cast<FindTop*>(lparam);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  wchar_t cls[64] = {};
-  GetClassNameW(hwnd, cls, 64);
-  if (pid == find->pid && wcscmp(cls, kMainClass) == 0) {
-    find->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 struct FindChild {
   int id;
   HWND found;
@@ -89,33 +70,6 @@ BOOL CALLBACK FindById(HWND hwnd, LPARAM lparam) {
     find->found = hwnd;
     return FALSE;
   }
-  return TRUE;
-}
-
-struct FindBoxes {
-  DWORD pid;
-  std::vector<HWND> boxes;
-};
-
-BOOL CALLBACK CollectBox(HWND hwnd, LPARAM lparam) {
-  auto* find = reinterpret_cast<FindBoxes*>(lparam);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  wchar_t cls[64] = {};
-  GetClassNameW(hwnd, cls, 64);
-  if (pid == find->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(hwnd))
-    find->boxes.push_back(hwnd);
-  return TRUE;
-}
-
-BOOL CALLBACK LongestStatic(HWND hwnd, LPARAM lparam) {
-  auto* best = reinterpret_cast<std::wstring*>(lparam);
-  wchar_t cls[64] = {};
-  GetClassNameW(hwnd, cls, 64);
-  if (_wcsicmp(cls, L"Static") != 0) return TRUE;
-  wchar_t text[2048] = {};
-  GetWindowTextW(hwnd, text, 2048);
-  if (wcslen(text) > best->size()) *best = text;
   return TRUE;
 }
 
@@ -175,12 +129,8 @@ bool AppUnderTest::Start(const std::string& program, const std::string& folder,
 bool AppUnderTest::WaitForWindow(DWORD timeout_ms) {
   const ULONGLONG deadline = GetTickCount64() + timeout_ms;
   while (GetTickCount64() < deadline) {
-    FindTop find{process_.dwProcessId, nullptr};
-    EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&find));
-    if (find.found != nullptr) {
-      main_ = find.found;
-      return true;
-    }
+    main_ = e2e::MainWindowOf(process_.dwProcessId, /*shown_only=*/false);
+    if (main_ != nullptr) return true;
     if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0) break;
   }
   return false;
@@ -221,9 +171,7 @@ ControlView AppUnderTest::View(int id) const {
   view.hwnd = Find(id);
   if (view.hwnd == nullptr) return view;
   view.found = true;
-  wchar_t cls[64] = {};
-  GetClassNameW(view.hwnd, cls, 64);
-  view.cls = U(cls);
+  view.cls = e2e::WindowClass(view.hwnd);
   GetWindowRect(view.hwnd, &view.rect);
   MapWindowPoints(HWND_DESKTOP, GetParent(view.hwnd),
                   reinterpret_cast<POINT*>(&view.rect), 2);
@@ -336,43 +284,43 @@ HWND AppUnderTest::WaitForDialog(std::vector<std::string>* texts,
   HWND dialog = nullptr;
   WaitFor(
       [&] {
-        FindBoxes find{process_.dwProcessId, {}};
-        EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&find));
-        if (!find.boxes.empty()) dialog = find.boxes.front();
+        const std::vector<HWND> dialogs = e2e::DialogsOf(process_.dwProcessId);
+        if (!dialogs.empty()) dialog = dialogs.front();
         return dialog != nullptr;
       },
       timeout_ms);
-  if (dialog == nullptr || texts == nullptr) return dialog;
-  EnumChildWindows(
-      dialog,
-      [](HWND hwnd, LPARAM lparam) -> BOOL {
-        wchar_t cls[64] = {};
-        GetClassNameW(hwnd, cls, 64);
-        if (_wcsicmp(cls, L"Static") == 0) {
-          wchar_t text[1024] = {};
-          GetWindowTextW(hwnd, text, 1024);
-          reinterpret_cast<std::vector<std::string>*>(lparam)->push_back(
-              U(text));
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(texts));
+  if (dialog != nullptr && texts != nullptr) *texts = e2e::StaticTexts(dialog);
   return dialog;
 }
 
 std::vector<e2e::SeenBox> AppUnderTest::AnswerBoxes(int button) {
-  FindBoxes find{process_.dwProcessId, {}};
-  EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&find));
   std::vector<e2e::SeenBox> seen;
-  for (HWND box : find.boxes) {
-    wchar_t title[512] = {};
-    GetWindowTextW(box, title, 512);
-    std::wstring text;
-    EnumChildWindows(box, LongestStatic, reinterpret_cast<LPARAM>(&text));
-    seen.push_back({U(title), U(text)});
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+  for (HWND box : e2e::DialogsOf(process_.dwProcessId)) {
+    seen.push_back(e2e::ReadBox(box));
+    e2e::PressButton(box, button);
   }
+  return seen;
+}
+
+std::vector<e2e::SeenBox> AppUnderTest::WaitAndAnswerBoxes(int button,
+                                                           DWORD timeout_ms) {
+  std::vector<e2e::SeenBox> boxes;
+  WaitFor(
+      [&] {
+        boxes = AnswerBoxes(button);
+        return !boxes.empty();
+      },
+      timeout_ms);
+  return boxes;
+}
+
+e2e::SeenBox AppUnderTest::AnswerNextDialog(int button, DWORD timeout_ms) {
+  const HWND dialog = WaitForDialog(nullptr, timeout_ms);
+  if (dialog == nullptr) return {"<no box>", ""};
+  const e2e::SeenBox seen = e2e::ReadBox(dialog);
+  e2e::PressButton(dialog, button);
+  WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); },
+          timeout_ms);
   return seen;
 }
 
@@ -399,36 +347,14 @@ DWORD AppUnderTest::End(int quit_command, DWORD timeout_ms) {
   return code;
 }
 
-bool WaitFor(const std::function<bool()>& done, DWORD timeout_ms) {
-  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
-  for (;;) {
-    if (done()) return true;
-    if (GetTickCount64() > deadline) return false;
-    Sleep(50);
-  }
-}
-
-bool RunUnix(const std::string& command_line) {
-  // Wine starts a Unix program given by its Unix path as a native process.
-  std::wstring command = W(command_line);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
-                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
-    return false;
-  }
-  WaitForSingleObject(info.hProcess, 10000);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  return true;
+bool Xdotool(const std::string& arguments) {
+  return e2e::RunHidden(std::string(kXdotool) + " " + arguments, 10000);
 }
 
 bool ClickAt(int x, int y, int button) {
   Sleep(GetDoubleClickTime() + 100);
   const std::string b = std::to_string(button);
-  return RunUnix(std::string(kXdotool) +
-                 " mousemove --sync 1200 1000 sleep 0.1 mousemove --sync " +
+  return Xdotool("mousemove --sync 1200 1000 sleep 0.1 mousemove --sync " +
                  std::to_string(x) + " " + std::to_string(y) +
                  " sleep 0.1 mousedown " + b + " sleep 0.1 mouseup " + b);
 }
@@ -440,7 +366,7 @@ bool ClickControl(HWND control) {
 }
 
 bool SendKeys(const std::string& keys) {
-  return RunUnix(std::string(kXdotool) + " key " + keys);
+  return Xdotool("key " + keys);
 }
 
 }  // namespace qv::ui

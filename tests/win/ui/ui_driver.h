@@ -85,6 +85,13 @@ class AppUnderTest {
 
   /// Answers every message box the program shows now; returns them.
   std::vector<e2e::SeenBox> AnswerBoxes(int button = IDOK);
+  /// Waits for message boxes and answers those up then; empty when none
+  /// came within the time.
+  std::vector<e2e::SeenBox> WaitAndAnswerBoxes(int button = IDOK,
+                                               DWORD timeout_ms = 10000);
+  /// Waits for the next dialog, presses `button` on it and waits until it
+  /// is gone; says what it showed ("<no box>" as title when none came).
+  e2e::SeenBox AnswerNextDialog(int button, DWORD timeout_ms = 15000);
 
   /// Asks the main window to close and waits for the program to end. When
   /// it is still running after a few seconds (it went to the tray), sends
@@ -97,8 +104,7 @@ class AppUnderTest {
   HWND main_ = nullptr;
 };
 
-/// Polls `done` until it holds or the time is up.
-bool WaitFor(const std::function<bool()>& done, DWORD timeout_ms = 10000);
+using e2e::WaitFor;
 
 /// Real input on the X display through xdotool; Wine maps window
 /// coordinates 1:1 to the display's. A click comes as a hand gives it: Wine
@@ -110,7 +116,7 @@ bool ClickAt(int x, int y, int button = 1);
 bool ClickControl(HWND control);
 /// xdotool key names, e.g. "Tab", "ctrl+Tab", "space".
 bool SendKeys(const std::string& keys);
-/// Runs a Unix program of the test machine and waits for it.
-bool RunUnix(const std::string& command_line);
+/// Runs xdotool with these arguments and waits for it.
+bool Xdotool(const std::string& arguments);
 
 }  // namespace qv::ui

@@ -25,20 +25,6 @@ using e2e::BuildPath;
 
 constexpr int kFieldsDpi = 96;
 
-std::string SettingsFile(const std::map<std::string, std::string>& values) {
-  std::map<std::string, std::string> all = {
-      {"BkUpDir", ""},     {"CloseToTray", "0"}, {"Compression", "0"},
-      {"OpenToTray", "0"}, {"ReopenTB", "0"},    {"StayOnTop", "0"},
-      {"Language", "1"}};
-  for (const auto& [key, value] : values) all[key] = value;
-  std::string text = "\xEF\xBB\xBF\r\n";
-  for (const char* key : {"BkUpDir", "CloseToTray", "Compression", "OpenToTray",
-                          "ReopenTB", "StayOnTop", "Language"}) {
-    text += std::string(key) + " = " + all[key] + "\r\n";
-  }
-  return text;
-}
-
 std::string ClassOf(ControlKind kind) {
   switch (kind) {
     case ControlKind::kLabel:
@@ -87,20 +73,8 @@ std::vector<std::string> ListedLanguageFiles(const std::string& folder) {
 }
 
 bool RunAndWait(const std::string& command_line) {
-  std::wstring command = e2e::W(command_line);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
-                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
-    return false;
-  }
-  WaitForSingleObject(info.hProcess, 60000);
   DWORD code = 1;
-  GetExitCodeProcess(info.hProcess, &code);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  return code == 0;
+  return e2e::RunHidden(command_line, 60000, &code) && code == 0;
 }
 
 // Wine takes the screen DPI of a new process from this value.
@@ -139,7 +113,7 @@ class WindowUiTest : public ::testing::Test {
 
   void Launch(const std::map<std::string, std::string>& settings = {}) {
     ASSERT_TRUE(
-        e2e::WriteBytes(work_ + "\\quillvault.prefs", SettingsFile(settings)));
+        e2e::WriteBytes(work_ + "\\quillvault.prefs", e2e::FullSettings(settings)));
     app_ = std::make_unique<AppUnderTest>();
     ASSERT_TRUE(app_->Start(BuildPath(QV_BIN_DIR "/quillvault.exe"), work_,
                             {{"USERPROFILE", home_}}));
@@ -340,8 +314,7 @@ TEST_F(WindowUiTest, SetLocationBrowsesFromTheHomeDriveAndStoresTheFolder) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Choose Backup Location:"),
             texts.end());
   // OK takes the folder the dialog starts at: the home drive's root.
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  e2e::PressButton(dialog, IDOK);
   const int field = ControlId(Control::BackupPathField);
   EXPECT_TRUE(WaitFor([&] { return app_->View(field).text == "C:\\"; }))
       << app_->View(field).text;

@@ -4,10 +4,8 @@
 #include "e2e_support.h"
 // After <windows.h>, which it builds on.
 #include <gtest/gtest.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <regex>
 
 #include "sample_profile.h"
@@ -16,38 +14,6 @@ namespace qv::e2e {
 namespace {
 
 const char kStamp[] = " \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\r\n";
-
-std::string Today() {
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04u%02u%02u", t.wYear, t.wMonth, t.wDay);
-  return text;
-}
-
-std::vector<DWORD> ProcessesNamed(const std::wstring& name) {
-  std::vector<DWORD> pids;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snap, &entry); more;
-       more = Process32NextW(snap, &entry)) {
-    if (_wcsicmp(entry.szExeFile, name.c_str()) == 0)
-      pids.push_back(entry.th32ProcessID);
-  }
-  CloseHandle(snap);
-  return pids;
-}
-
-void EndProcessesNamed(const std::wstring& name) {
-  for (DWORD pid : ProcessesNamed(name)) {
-    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-    if (h == nullptr) continue;
-    TerminateProcess(h, 0);
-    WaitForSingleObject(h, 10000);
-    CloseHandle(h);
-  }
-}
 
 class BackupE2E : public ::testing::Test {
  protected:
@@ -66,10 +32,10 @@ class BackupE2E : public ::testing::Test {
 
   void Settings(const std::string& folder, int level, int reopen) {
     ASSERT_TRUE(WriteBytes(work_ + "\\quillvault.prefs",
-                           "\xEF\xBB\xBF\r\nBkUpDir = " + folder +
-                               "\r\nCompression = " + std::to_string(level) +
-                               "\r\nReopenTB = " + std::to_string(reopen) +
-                               "\r\nLanguage = 1\r\n"));
+                           SettingsText({{"BkUpDir", folder},
+                                         {"Compression", std::to_string(level)},
+                                         {"ReopenTB", std::to_string(reopen)},
+                                         {"Language", "1"}})));
   }
   RunResult Backup() {
     RunRequest request;
@@ -90,7 +56,7 @@ class BackupE2E : public ::testing::Test {
     return log;
   }
   std::string ArchiveName() const {
-    return "Quillvault_QV-TEST-PC_" + user_ + "_" + Today() + ".7z";
+    return e2e::ArchiveName("QV-TEST-PC", user_);
   }
   void ExpectGoodArchivesChecked() {
     ASSERT_TRUE(WriteBytes(root_ + "\\verify", ""));
@@ -218,7 +184,7 @@ TEST_F(BackupE2E, RunningClientIsEndedAndRestartedWithReopenTB) {
   EXPECT_EQ(ListFolder(backups), std::vector<std::string>{ArchiveName()});
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  EndProcessesNamed(L"thunderbird.exe");
+  EndProcesses(ProcessesNamed(L"thunderbird.exe"));
   ExpectGoodArchivesChecked();
 }
 

@@ -7,16 +7,6 @@
 namespace qv::e2e {
 namespace {
 
-const char kFreshSettings[] =
-    "\xEF\xBB\xBF\r\n"
-    "BkUpDir = \r\n"
-    "CloseToTray = 0\r\n"
-    "Compression = 0\r\n"
-    "OpenToTray = 0\r\n"
-    "ReopenTB = 0\r\n"
-    "StayOnTop = 0\r\n"
-    "Language = 1\r\n";
-
 class StartupE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,7 +52,7 @@ TEST_F(StartupE2E, FirstStartCreatesSettingsAndArchiverFiles) {
   EXPECT_EQ(r.exit_code, 0u);
   std::string settings;
   ASSERT_TRUE(ReadBytes(work_ + "\\quillvault.prefs", &settings));
-  EXPECT_EQ(settings, kFreshSettings);
+  EXPECT_EQ(settings, FullSettings());
   std::string exe, dll;
   ASSERT_TRUE(ReadBytes(work_ + "\\7z.exe", &exe));
   ASSERT_TRUE(ReadBytes(work_ + "\\7z.dll", &dll));

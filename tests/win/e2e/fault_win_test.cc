@@ -8,8 +8,6 @@
 // The full disk and the read-only folder are small file systems that
 // fault-mounts.sh mounts; without them those cases are skipped.
 #include "jobs_in_process.h"
-// After <windows.h>, which it builds on.
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <atomic>
@@ -38,25 +36,7 @@ uint64_t FileSize(const std::string& path) {
 // Ends every running 7z.exe with exit code 1, as the Task Manager's "End
 // task" does.
 bool EndArchivers() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return false;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  bool ended = false;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more;
-       more = Process32NextW(snapshot, &entry)) {
-    if (_wcsicmp(entry.szExeFile, L"7z.exe") != 0) continue;
-    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-                                 entry.th32ProcessID);
-    if (process == nullptr) continue;
-    if (TerminateProcess(process, 1)) {
-      WaitForSingleObject(process, 10000);
-      ended = true;
-    }
-    CloseHandle(process);
-  }
-  CloseHandle(snapshot);
-  return ended;
+  return EndProcesses(ProcessesNamed(L"7z.exe"), 1);
 }
 
 // Watches from a thread of its own while the job runs on the test's thread,
@@ -285,26 +265,13 @@ class ProgramFaults : public ::testing::Test {
     request.on_main_window = [this](HWND window) {
       // The window may show before all of its controls carry their texts.
       for (int i = 0; i < 50; ++i) {
-        std::vector<std::string> now = Texts(window);
+        std::vector<std::string> now = ChildTexts(window);
         if (now.size() > 10 && now == texts_) return;
         texts_ = std::move(now);
         Sleep(100);
       }
     };
     return RunProgram(request);
-  }
-  static std::vector<std::string> Texts(HWND window) {
-    std::vector<std::string> texts;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM out) -> BOOL {
-          wchar_t text[256] = {};
-          GetWindowTextW(child, text, 256);
-          reinterpret_cast<std::vector<std::string>*>(out)->push_back(U(text));
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&texts));
-    return texts;
   }
   std::string Read(const std::string& path) const {
     std::string bytes;
