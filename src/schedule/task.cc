@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "jobs/activity_log.h"
+#include "schedule/task_definition.h"
 #include "ui/window_layout.h"
 
 namespace qv {
@@ -87,31 +88,6 @@ std::string PaddedTimeText(std::string_view text) {
   return padded;
 }
 
-std::string TaskRunValue(const std::string& directory) {
-  const std::string program = directory + kTaskProgram;
-  if (directory.find(' ') == std::string::npos) {
-    return "\"" + program + " " + kUnattendedSwitch + "\"";
-  }
-  return R"("\")" + program + R"(\" )" + kUnattendedSwitch + "\"";
-}
-
-std::string CreateTaskArguments(const Schedule& s, const std::string& task_name,
-                                const std::string& directory) {
-  const std::string time = " /st " + s.hour + ":" + s.minute;
-  const std::string tail =
-      " /tn " + task_name + " /tr " + TaskRunValue(directory) + " /it /v1";
-  if (s.kind == "Daily") return "/create /sc daily" + time + tail;
-  if (s.kind == "Monthly") {
-    if (s.ordinal.empty()) return "/create /sc monthly" + time + tail;
-    if (s.ordinal == "LastDay") {
-      return "/create /sc monthly /mo lastday /m *" + time + tail;
-    }
-    return "/create /sc monthly /d " + s.day + " /mo " + s.ordinal + time +
-           tail;
-  }
-  return "/create /sc " + s.kind + " /d " + s.day + time + tail;
-}
-
 std::string DeleteTaskArguments(const std::string& task_name) {
   return "/delete /tn " + task_name + " /f";
 }
@@ -144,8 +120,7 @@ void CreateTask(AppState& app, Gui& gui, const Schedule& schedule) {
                           BoxIcon::kError, BoxButtons::kOk);
     return;
   }
-  RunTaskTool(p.launcher, CreateTaskArguments(schedule, TaskName(app),
-                                              p.env.CurrentDirectory()));
+  RegisterTask(p, schedule, TaskName(app), p.env.CurrentDirectory());
   if (TaskExists(p.launcher, p.text, TaskName(app))) {
     WriteLog(p, kLogName, app.strings.GetText("LogMessages", "TaskSucceed"));
     ShowTaskPresent(gui);

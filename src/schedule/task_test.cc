@@ -12,86 +12,9 @@
 namespace qv {
 namespace {
 
-TEST(CreateTaskArguments, OneStringPerScheduleInTheTablesOrder) {
-  const std::string tools = "C:\\Tools\\";
-  const std::string tail =
-      " /tn Quillvault /tr \"C:\\Tools\\Quillvault /b\" /it /v1";
-  struct Case {
-    const char* what;
-    Schedule schedule;
-    std::string name;
-    std::string directory;
-    std::string expected;
-  } cases[] = {
-      {"daily",
-       {"Daily", "", "", "07", "05"},
-       "Quillvault",
-       tools,
-       "/create /sc daily /st 07:05" + tail},
-      {"daily ignores day and ordinal",
-       {"Daily", "Mon", "Last", "07", "05"},
-       "Quillvault",
-       tools,
-       "/create /sc daily /st 07:05" + tail},
-      {"weekly",
-       {"Weekly", "Mon", "", "23", "30"},
-       "Quillvault",
-       tools,
-       "/create /sc Weekly /d Mon /st 23:30" + tail},
-      {"monthly on a weekday of a week",
-       {"Monthly", "Sun", "First", "12", "00"},
-       "Quillvault",
-       tools,
-       "/create /sc monthly /d Sun /mo First /st 12:00" + tail},
-      {"weekly without a weekday",
-       {"Weekly", "", "", "10", "00"},
-       "Quillvault",
-       tools,
-       "/create /sc Weekly /d  /st 10:00" + tail},
-      {"monthly with an ordinal but no weekday",
-       {"Monthly", "", "Second", "10", "00"},
-       "Quillvault",
-       tools,
-       "/create /sc monthly /d  /mo Second /st 10:00" + tail},
-      {"monthly with a weekday but no ordinal",
-       {"Monthly", "Wed", "", "10", "00"},
-       "Quillvault",
-       tools,
-       "/create /sc monthly /st 10:00" + tail},
-      {"last day ignores the weekday",
-       {"Monthly", "Fri", "LastDay", "10", "00"},
-       "Quillvault",
-       tools,
-       "/create /sc monthly /mo lastday /m * /st 10:00" + tail},
-      {"no frequency chosen",
-       {"", "Mon", "", "0", "123"},
-       "Quillvault",
-       tools,
-       "/create /sc  /d Mon /st 0:123" + tail},
-      {"a program folder with a blank",
-       {"Daily", "", "", "07", "05"},
-       "Quillvault",
-       "C:\\Program Files\\Quillvault\\",
-       "/create /sc daily /st 07:05 /tn Quillvault /tr "
-       "\"\\\"C:\\Program Files\\Quillvault\\Quillvault\\\" /b\" /it /v1"},
-      {"a translated task name",
-       {"Daily", "", "", "07", "05"},
-       "Sicherung",
-       tools,
-       "/create /sc daily /st 07:05 /tn Sicherung /tr "
-       "\"C:\\Tools\\Quillvault /b\" /it /v1"},
-      {"a task name with a blank is not quoted",
-       {"Daily", "", "", "07", "05"},
-       "My Backup",
-       tools,
-       "/create /sc daily /st 07:05 /tn My Backup /tr "
-       "\"C:\\Tools\\Quillvault /b\" /it /v1"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(CreateTaskArguments(c.schedule, c.name, c.directory), c.expected)
-        << c.what;
-  }
+TEST(DeleteTaskArguments, NameAsItIs) {
   EXPECT_EQ(DeleteTaskArguments("Quillvault"), "/delete /tn Quillvault /f");
+  EXPECT_EQ(DeleteTaskArguments("My Task"), "/delete /tn My Task /f");
 }
 
 TEST(PaddedTimeText, ShortTextsGetALeadingZero) {
@@ -110,6 +33,15 @@ TEST(PaddedTimeText, ShortTextsGetALeadingZero) {
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(PaddedTimeText(text), expected) << text;
   }
+}
+
+// The ASCII characters of UTF-16LE bytes after the byte-order mark.
+std::string Ascii(const std::string& utf16) {
+  std::string text;
+  for (size_t i = 2; i + 1 < utf16.size(); i += 2) {
+    if (utf16[i + 1] == 0) text += utf16[i];
+  }
+  return text;
 }
 
 std::vector<std::string> Listing(std::vector<std::string> rows) {
@@ -169,8 +101,9 @@ TEST(TaskExists, FalseWhenTheToolCannotStart) {
 }
 
 // The task tab on the recording window, with a small model of the task tool:
-// "/create" makes a listed task unless `refuse_create`, "/delete" removes it
-// unless `refuse_delete`.
+// "/create" makes a listed task unless `refuse_create` and keeps the
+// definition file as it found it, "/delete" removes it unless
+// `refuse_delete`.
 class TaskTabTest : public ::testing::Test {
  protected:
   TaskTabTest() : app_(fake_.platform) {
@@ -181,9 +114,11 @@ class TaskTabTest : public ::testing::Test {
       if (start.file != "schtasks") return;
       calls_.push_back(start.parameters);
       const std::string& args = start.parameters;
-      if (args.rfind("/create ", 0) == 0 && !refuse_create) {
-        const size_t from = args.find(" /tn ") + 5;
-        tasks_.push_back(args.substr(from, args.find(" /tr ") - from));
+      if (args.rfind("/create /xml ", 0) == 0) {
+        definitions_.push_back(
+            fake_.fs.Content("C:\\app\\Quillvault-task.xml"));
+        if (!refuse_create)
+          tasks_.push_back(args.substr(args.find(" /tn ") + 5));
       } else if (args.rfind("/delete /tn ", 0) == 0 && !refuse_delete) {
         const std::string name = args.substr(12, args.size() - 12 - 3);
         std::erase(tasks_, name);
@@ -244,6 +179,7 @@ class TaskTabTest : public ::testing::Test {
   FakeGui gui_;
   std::vector<std::string> calls_;
   std::vector<std::string> tasks_;
+  std::vector<std::string> definitions_;  // UTF-16 bytes
   bool refuse_create = false;
   bool refuse_delete = false;
 };
@@ -330,11 +266,20 @@ TEST_F(TaskTabTest, CreateRunsTheToolWaitsAndEntersTheTaskPresentState) {
   const RecordedStart& create = fake_.launcher.starts[0];
   EXPECT_EQ(create.file, "schtasks");
   EXPECT_EQ(create.parameters,
-            "/create /sc daily /st 07:05 /tn Quillvault /tr "
-            "\"C:\\app\\Quillvault /b\" /it /v1");
+            "/create /xml \"C:\\app\\Quillvault-task.xml\" /tn Quillvault");
   EXPECT_EQ(create.folder, "");
   EXPECT_TRUE(create.options.wait);
   EXPECT_FALSE(create.options.hidden);
+  // The definition of the padded time, made from the current directory;
+  // its file is gone again.
+  ASSERT_EQ(definitions_.size(), 1u);
+  const std::string definition = Ascii(definitions_[0]);
+  EXPECT_NE(definition.find("<StartBoundary>2025-03-08T07:05:00<"),
+            std::string::npos);
+  EXPECT_NE(definition.find("<ScheduleByDay>"), std::string::npos);
+  EXPECT_NE(definition.find("<Command>C:\\app\\Quillvault.exe</Command>"),
+            std::string::npos);
+  EXPECT_FALSE(fake_.fs.HasFile("C:\\app\\Quillvault-task.xml"));
   EXPECT_EQ(fake_.launcher.starts[1].parameters, "/query");
   EXPECT_EQ(Log().rfind("Scheduled task successfully created. ", 0), 0u)
       << Log();
@@ -348,18 +293,23 @@ TEST_F(TaskTabTest, CreateWithAMonthlyChoiceHidesTextMonthOnSuccess) {
   Click(Control::OptionFirst);
   EXPECT_TRUE(Visible(Control::TextMonth));
   PressCreate("12", "0");
-  EXPECT_EQ(calls_[0],
-            "/create /sc monthly /d Sun /mo First /st 12:00 /tn Quillvault "
-            "/tr \"C:\\app\\Quillvault /b\" /it /v1");
+  ASSERT_EQ(definitions_.size(), 1u);
+  const std::string definition = Ascii(definitions_[0]);
+  EXPECT_NE(definition.find("<StartBoundary>2025-03-08T12:00:00<"),
+            std::string::npos);
+  EXPECT_NE(definition.find("<Week>1</Week>"), std::string::npos);
+  EXPECT_NE(definition.find("<Sunday />"), std::string::npos);
   ExpectTaskPresentState();
 }
 
 TEST_F(TaskTabTest, RefusedCreateLogsTaskFailShowsAPlainBoxAndKeepsControls) {
   Click(Control::OptionWeekly);
+  Click(Control::OptionMonday);
   refuse_create = true;
   const TabState before = Snapshot();
   PressCreate("7", "5");
   EXPECT_EQ(calls_.size(), 2u);
+  EXPECT_EQ(definitions_.size(), 1u);
   EXPECT_EQ(Log().rfind("Scheduled task not created. ", 0), 0u) << Log();
   ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
   EXPECT_EQ(fake_.dialogs.boxes[0].title, "Error");
@@ -406,13 +356,13 @@ TEST_F(TaskTabTest, LifecycleFromATaskPresentAtStartUp) {
   }
   EXPECT_FALSE(fake_.fs.HasFile("C:\\app\\Backup.log"));
 
-  // Create without a frequency click: the kind is empty and the tool
-  // refuses such a task, as Windows does.
-  refuse_create = true;
+  // Create without a frequency click: the kind is empty, which names no
+  // task, so the tool is not asked to make one and the task is not found.
   PressCreate("7", "5");
-  EXPECT_EQ(calls_[3],
-            "/create /sc  /d  /st 07:05 /tn Quillvault /tr "
-            "\"C:\\app\\Quillvault /b\" /it /v1");
+  EXPECT_EQ(calls_,
+            (std::vector<std::string>{"/query", "/delete /tn Quillvault /f",
+                                      "/query", "/query"}));
+  EXPECT_FALSE(fake_.fs.HasFile("C:\\app\\Quillvault-task.xml"));
   ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
   EXPECT_EQ(fake_.dialogs.boxes[0].text, "Scheduled task not created.");
   EXPECT_EQ(Log().rfind("Scheduled task not created. ", 0), 0u) << Log();
