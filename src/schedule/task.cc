@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "jobs/activity_log.h"
+#include "schedule/task_definition.h"
 
 namespace qv {
 
@@ -23,31 +24,6 @@ std::string PaddedTimeText(std::string_view text) {
   std::string padded = "0";
   if (!chars.empty()) AppendUtf8(chars.front(), &padded);
   return padded;
-}
-
-std::string TaskRunValue(const std::string& directory) {
-  const std::string program = directory + kTaskProgram;
-  if (!HasBlank(directory)) {
-    return "\"" + program + " " + kUnattendedSwitch + "\"";
-  }
-  return R"("\")" + program + R"(\" )" + kUnattendedSwitch + "\"";
-}
-
-std::string CreateTaskArguments(const Schedule& s, const std::string& task_name,
-                                const std::string& directory) {
-  const std::string time = " /st " + s.hour + ":" + s.minute;
-  const std::string tail =
-      " /tn " + task_name + " /tr " + TaskRunValue(directory) + " /it /v1";
-  if (s.kind == "Daily") return "/create /sc daily" + time + tail;
-  if (s.kind == "Monthly") {
-    if (s.ordinal.empty()) return "/create /sc monthly" + time + tail;
-    if (s.ordinal == "LastDay") {
-      return "/create /sc monthly /mo lastday /m *" + time + tail;
-    }
-    return "/create /sc monthly /d " + s.day + " /mo " + s.ordinal + time +
-           tail;
-  }
-  return "/create /sc " + s.kind + " /d " + s.day + time + tail;
 }
 
 std::string DeleteTaskArguments(const std::string& task_name) {
@@ -80,8 +56,7 @@ std::string TaskName(AppState& app) {
 
 bool CreateTask(AppState& app, const Schedule& schedule) {
   Platform& p = app.platform;
-  RunTaskTool(p.launcher, CreateTaskArguments(schedule, TaskName(app),
-                                              p.env.CurrentDirectory()));
+  RegisterTask(p, schedule, TaskName(app), p.env.CurrentDirectory());
   const bool created = TaskExists(p.launcher, p.text, TaskName(app));
   WriteLog(p, kLogName,
            app.strings.GetText("LogMessages",

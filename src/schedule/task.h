@@ -21,16 +21,6 @@ inline constexpr char kUnattendedSwitch[] = "/b";
 /// is kept unchanged, without a range check.
 std::string PaddedTimeText(std::string_view text);
 
-/// The value of "/tr" with its enclosing quotes: the program in `directory`
-/// and the unattended switch. A directory with a blank gets the program path
-/// quoted inside, as schtasks wants it, or the Task Scheduler would cut the
-/// program name at the first blank.
-std::string TaskRunValue(const std::string& directory);
-/// The "/create" arguments for the schedule. The task name is inserted as it
-/// is.
-std::string CreateTaskArguments(const Schedule& schedule,
-                                const std::string& task_name,
-                                const std::string& directory);
 std::string DeleteTaskArguments(const std::string& task_name);
 
 /// True when some line of the "/query" listing contains the task name,

@@ -10,86 +10,9 @@
 namespace qv {
 namespace {
 
-TEST(CreateTaskArguments, OneStringPerScheduleInTheTablesOrder) {
-  const std::string tools = "C:\\Tools\\";
-  const std::string tail =
-      " /tn Quillvault /tr \"C:\\Tools\\Quillvault /b\" /it /v1";
-  struct Case {
-    const char* what;
-    Schedule schedule;
-    std::string name;
-    std::string directory;
-    std::string expected;
-  } cases[] = {
-      {"daily",
-       {"Daily", "", "", "07", "05"},
-       "Quillvault",
-       tools,
-       "/create /sc daily /st 07:05" + tail},
-      {"daily ignores day and ordinal",
-       {"Daily", "Mon", "Last", "07", "05"},
-       "Quillvault",
-       tools,
-       "/create /sc daily /st 07:05" + tail},
-      {"weekly",
-       {"Weekly", "Mon", "", "23", "30"},
-       "Quillvault",
-       tools,
-       "/create /sc Weekly /d Mon /st 23:30" + tail},
-      {"monthly on a weekday of a week",
-       {"Monthly", "Sun", "First", "12", "00"},
-       "Quillvault",
-       tools,
-       "/create /sc monthly /d Sun /mo First /st 12:00" + tail},
-      {"weekly without a weekday",
-       {"Weekly", "", "", "10", "00"},
-       "Quillvault",
-       tools,
-       "/create /sc Weekly /d  /st 10:00" + tail},
-      {"monthly with an ordinal but no weekday",
-       {"Monthly", "", "Second", "10", "00"},
-       "Quillvault",
-       tools,
-       "/create /sc monthly /d  /mo Second /st 10:00" + tail},
-      {"monthly with a weekday but no ordinal",
-       {"Monthly", "Wed", "", "10", "00"},
-       "Quillvault",
-       tools,
-       "/create /sc monthly /st 10:00" + tail},
-      {"last day ignores the weekday",
-       {"Monthly", "Fri", "LastDay", "10", "00"},
-       "Quillvault",
-       tools,
-       "/create /sc monthly /mo lastday /m * /st 10:00" + tail},
-      {"no frequency chosen",
-       {"", "Mon", "", "0", "123"},
-       "Quillvault",
-       tools,
-       "/create /sc  /d Mon /st 0:123" + tail},
-      {"a program folder with a blank",
-       {"Daily", "", "", "07", "05"},
-       "Quillvault",
-       "C:\\Program Files\\Quillvault\\",
-       "/create /sc daily /st 07:05 /tn Quillvault /tr "
-       "\"\\\"C:\\Program Files\\Quillvault\\Quillvault\\\" /b\" /it /v1"},
-      {"a translated task name",
-       {"Daily", "", "", "07", "05"},
-       "Sicherung",
-       tools,
-       "/create /sc daily /st 07:05 /tn Sicherung /tr "
-       "\"C:\\Tools\\Quillvault /b\" /it /v1"},
-      {"a task name with a blank is not quoted",
-       {"Daily", "", "", "07", "05"},
-       "My Backup",
-       tools,
-       "/create /sc daily /st 07:05 /tn My Backup /tr "
-       "\"C:\\Tools\\Quillvault /b\" /it /v1"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(CreateTaskArguments(c.schedule, c.name, c.directory), c.expected)
-        << c.what;
-  }
+TEST(DeleteTaskArguments, NameAsItIs) {
   EXPECT_EQ(DeleteTaskArguments("Quillvault"), "/delete /tn Quillvault /f");
+  EXPECT_EQ(DeleteTaskArguments("My Task"), "/delete /tn My Task /f");
 }
 
 TEST(PaddedTimeText, ShortTextsGetALeadingZero) {
@@ -109,7 +32,6 @@ TEST(PaddedTimeText, ShortTextsGetALeadingZero) {
     EXPECT_EQ(PaddedTimeText(text), expected) << text;
   }
 }
-
 
 TEST(TaskExists, SubstringOfAnyLineIgnoringCase) {
   struct Case {

@@ -406,7 +406,7 @@ TEST_F(EventLoopTest, TaskTabRowsReachTheTaskTool) {
     EXPECT_EQ(gui_.GetState(Control::OptionWeekly), 1);
     EXPECT_EQ(gui_.GetState(Control::OptionFriday), 1);
     gui_.SetText(Control::HourSpin, "7");
-    gui_.SetText(Control::MinuteSpin, "");
+    gui_.SetText(Control::MinuteSpin, "5");
   });
   Then(Click(Control::ButtonDeleteTask));
   Run();
@@ -414,7 +414,7 @@ TEST_F(EventLoopTest, TaskTabRowsReachTheTaskTool) {
   EXPECT_EQ(app_.run.schedule.kind, "Weekly");
   EXPECT_EQ(app_.run.schedule.day, "Fri");
   EXPECT_EQ(app_.run.schedule.hour, "07");
-  EXPECT_EQ(app_.run.schedule.minute, "0");
+  EXPECT_EQ(app_.run.schedule.minute, "05");
   std::vector<std::string> tool;
   for (const RecordedStart& s : fake_.launcher.starts) {
     if (s.file == "schtasks" && s.parameters != "/query") {
@@ -422,7 +422,7 @@ TEST_F(EventLoopTest, TaskTabRowsReachTheTaskTool) {
     }
   }
   const std::vector<std::string> expected = {
-      "/create /sc Weekly /d Fri /st 07:0", "/delete"};
+      "/create /xml \"C:\\app\\Quillvault-task.xml\"", "/delete"};
   EXPECT_EQ(tool, expected);
 }
 

@@ -15,8 +15,9 @@ namespace qv {
 namespace {
 
 // The task tab on the recording window, with a small model of the task tool:
-// "/create" makes a listed task unless `refuse_create`, "/delete" removes it
-// unless `refuse_delete`.
+// "/create" makes a listed task unless `refuse_create` and keeps the
+// definition file as it found it, "/delete" removes it unless
+// `refuse_delete`.
 class TaskTabTest : public ::testing::Test {
  protected:
   TaskTabTest() : app_(fake_.platform) {
@@ -27,9 +28,11 @@ class TaskTabTest : public ::testing::Test {
       if (start.file != "schtasks") return;
       calls_.push_back(start.parameters);
       const std::string& args = start.parameters;
-      if (args.rfind("/create ", 0) == 0 && !refuse_create) {
-        const size_t from = args.find(" /tn ") + 5;
-        tasks_.push_back(args.substr(from, args.find(" /tr ") - from));
+      if (args.rfind("/create /xml ", 0) == 0) {
+        definitions_.push_back(
+            fake_.fs.Content("C:\\app\\Quillvault-task.xml"));
+        if (!refuse_create)
+          tasks_.push_back(args.substr(args.find(" /tn ") + 5));
       } else if (args.rfind("/delete /tn ", 0) == 0 && !refuse_delete) {
         const std::string name = args.substr(12, args.size() - 12 - 3);
         std::erase(tasks_, name);
@@ -90,6 +93,7 @@ class TaskTabTest : public ::testing::Test {
   FakeGui gui_;
   std::vector<std::string> calls_;
   std::vector<std::string> tasks_;
+  std::vector<std::string> definitions_;  // UTF-16 bytes
   bool refuse_create = false;
   bool refuse_delete = false;
 };
@@ -176,11 +180,20 @@ TEST_F(TaskTabTest, CreateRunsTheToolWaitsAndEntersTheTaskPresentState) {
   const RecordedStart& create = fake_.launcher.starts[0];
   EXPECT_EQ(create.file, "schtasks");
   EXPECT_EQ(create.parameters,
-            "/create /sc daily /st 07:05 /tn Quillvault /tr "
-            "\"C:\\app\\Quillvault /b\" /it /v1");
+            "/create /xml \"C:\\app\\Quillvault-task.xml\" /tn Quillvault");
   EXPECT_EQ(create.folder, "");
   EXPECT_TRUE(create.options.wait);
   EXPECT_FALSE(create.options.hidden);
+  // The definition of the padded time, made from the current directory;
+  // its file is gone again.
+  ASSERT_EQ(definitions_.size(), 1u);
+  const std::string definition = Ascii(definitions_[0]);
+  EXPECT_NE(definition.find("<StartBoundary>2025-03-08T07:05:00<"),
+            std::string::npos);
+  EXPECT_NE(definition.find("<ScheduleByDay>"), std::string::npos);
+  EXPECT_NE(definition.find("<Command>C:\\app\\Quillvault.exe</Command>"),
+            std::string::npos);
+  EXPECT_FALSE(fake_.fs.HasFile("C:\\app\\Quillvault-task.xml"));
   EXPECT_EQ(fake_.launcher.starts[1].parameters, "/query");
   EXPECT_EQ(Log().rfind("Scheduled task successfully created. ", 0), 0u)
       << Log();
@@ -194,18 +207,23 @@ TEST_F(TaskTabTest, CreateWithAMonthlyChoiceHidesTextMonthOnSuccess) {
   Click(Control::OptionFirst);
   EXPECT_TRUE(Visible(Control::TextMonth));
   PressCreate("12", "0");
-  EXPECT_EQ(calls_[0],
-            "/create /sc monthly /d Sun /mo First /st 12:00 /tn Quillvault "
-            "/tr \"C:\\app\\Quillvault /b\" /it /v1");
+  ASSERT_EQ(definitions_.size(), 1u);
+  const std::string definition = Ascii(definitions_[0]);
+  EXPECT_NE(definition.find("<StartBoundary>2025-03-08T12:00:00<"),
+            std::string::npos);
+  EXPECT_NE(definition.find("<Week>1</Week>"), std::string::npos);
+  EXPECT_NE(definition.find("<Sunday />"), std::string::npos);
   ExpectTaskPresentState();
 }
 
 TEST_F(TaskTabTest, RefusedCreateLogsTaskFailShowsAPlainBoxAndKeepsControls) {
   Click(Control::OptionWeekly);
+  Click(Control::OptionMonday);
   refuse_create = true;
   const TabState before = Snapshot();
   PressCreate("7", "5");
   EXPECT_EQ(calls_.size(), 2u);
+  EXPECT_EQ(definitions_.size(), 1u);
   EXPECT_EQ(Log().rfind("Scheduled task not created. ", 0), 0u) << Log();
   ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
   EXPECT_EQ(fake_.dialogs.boxes[0].title, "Error");
@@ -252,13 +270,13 @@ TEST_F(TaskTabTest, LifecycleFromATaskPresentAtStartUp) {
   }
   EXPECT_FALSE(fake_.fs.HasFile("C:\\app\\Backup.log"));
 
-  // Create without a frequency click: the kind is empty and the tool
-  // refuses such a task, as Windows does.
-  refuse_create = true;
+  // Create without a frequency click: the kind is empty, which names no
+  // task, so the tool is not asked to make one and the task is not found.
   PressCreate("7", "5");
-  EXPECT_EQ(calls_[3],
-            "/create /sc  /d  /st 07:05 /tn Quillvault /tr "
-            "\"C:\\app\\Quillvault /b\" /it /v1");
+  EXPECT_EQ(calls_,
+            (std::vector<std::string>{"/query", "/delete /tn Quillvault /f",
+                                      "/query", "/query"}));
+  EXPECT_FALSE(fake_.fs.HasFile("C:\\app\\Quillvault-task.xml"));
   ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
   EXPECT_EQ(fake_.dialogs.boxes[0].text, "Scheduled task not created.");
   EXPECT_EQ(Log().rfind("Scheduled task not created. ", 0), 0u) << Log();

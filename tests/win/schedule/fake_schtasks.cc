@@ -4,21 +4,33 @@
 //
 // It keeps its tasks in "schtasks.tasks" beside itself, one line per task
 // with tab-separated fields (name, schedule, time, day, modifier, program,
-// arguments, the /tr text), and appends every parameter text it receives to
-// "schtasks.calls". The program and arguments are split from /tr the way the
-// Task Scheduler splits a task's command: a quoted program up to its closing
-// quote, otherwise up to the first blank.
+// arguments, the command line), and appends every parameter text it receives
+// to "schtasks.calls". The program and arguments are split from /tr the way
+// the Task Scheduler splits a task's command: a quoted program up to its
+// closing quote, otherwise up to the first blank.
 //
+//   /create /xml FILE /tn NAME [/f]
 //   /create /sc daily|weekly|monthly /st HH:MM [/d DAY] [/mo MOD] [/m *]
-//           /tn NAME /tr CMD [/it] [/v1] [/f]
+//           /tn NAME /tr CMD [/it] [/v1] [/f]      (as earlier versions made)
 //   /delete /tn NAME /f
 //   /query
 // What Windows refuses is refused with exit code 1 and no task.
+//
+// A definition file must be UTF-16LE with a byte-order mark and well-formed
+// XML (read by MSXML, which stops at the first well-formedness error); its
+// root is the Task element of the Task Scheduler's namespace with one
+// calendar trigger and one Exec action. Its record gets the schedule element
+// without "ScheduleBy" as schedule, HH:MM of the start boundary as time, the
+// weekday element as day, the week or the day of the month as modifier, and
+// Command (unquoted) and Arguments as program and arguments. The text of the
+// last accepted definition is kept, in UTF-8, in "schtasks.definition".
 #include <windows.h>
-// After <windows.h>, which it builds on.
+// After <windows.h>, which they build on.
+#include <msxml2.h>
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 #include <map>
 #include <string>
@@ -134,8 +146,8 @@ std::wstring Parameters() {
 // option, or by nothing, gets an empty value.
 bool ParseOptions(const std::vector<std::wstring>& args,
                   std::map<std::wstring, std::wstring>* options) {
-  static const wchar_t* const kValued[] = {L"/SC", L"/ST", L"/D", L"/MO",
-                                           L"/M",  L"/TN", L"/TR"};
+  static const wchar_t* const kValued[] = {L"/SC", L"/ST", L"/D",  L"/MO",
+                                           L"/M",  L"/TN", L"/TR", L"/XML"};
   static const wchar_t* const kFlags[] = {L"/CREATE", L"/DELETE", L"/QUERY",
                                           L"/IT",     L"/V1",     L"/F"};
   for (size_t i = 0; i < args.size(); ++i) {
@@ -201,21 +213,26 @@ std::wstring ScheduleError(std::map<std::wstring, std::wstring>& o) {
   return L"";
 }
 
-Task MakeTask(std::map<std::wstring, std::wstring>& o) {
-  Task t{o[L"/TN"], Upper(o[L"/SC"]), o[L"/ST"], o[L"/D"], o[L"/MO"], L"",
-         L"",       o[L"/TR"]};
-  const std::wstring& run = t.run;
+// Program and arguments of a command line, split as the Task Scheduler
+// splits a task's command.
+void SplitCommand(const std::wstring& run, Task* t) {
   size_t end = 0;
   if (!run.empty() && run[0] == L'"') {
     end = run.find(L'"', 1);
-    t.program = run.substr(1, end == std::wstring::npos ? end : end - 1);
+    t->program = run.substr(1, end == std::wstring::npos ? end : end - 1);
     end = end == std::wstring::npos ? run.size() : end + 1;
   } else {
     end = std::min(run.find(L' '), run.size());
-    t.program = run.substr(0, end);
+    t->program = run.substr(0, end);
   }
   while (end < run.size() && run[end] == L' ') ++end;
-  t.arguments = run.substr(end);
+  t->arguments = run.substr(end);
+}
+
+Task MakeTask(std::map<std::wstring, std::wstring>& o) {
+  Task t{o[L"/TN"], Upper(o[L"/SC"]), o[L"/ST"], o[L"/D"], o[L"/MO"], L"",
+         L"",       o[L"/TR"]};
+  SplitCommand(t.run, &t);
   return t;
 }
 
@@ -223,21 +240,254 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
   return Upper(a) == Upper(b);
 }
 
-int Create(std::map<std::wstring, std::wstring>& o, const std::wstring& file) {
-  const std::wstring error = ScheduleError(o);
-  if (!error.empty()) return Fail(error);
+int Store(const Task& task, bool replace, const std::wstring& file) {
   std::vector<Task> tasks = LoadTasks(file);
-  auto same = [&](const Task& t) { return SameName(t.name, o[L"/TN"]); };
+  auto same = [&](const Task& t) { return SameName(t.name, task.name); };
   const bool exists = std::any_of(tasks.begin(), tasks.end(), same);
-  if (exists && o.count(L"/F") == 0) {
+  if (exists && !replace) {
     return Fail(L"Cannot create a file when that file already exists.");
   }
   std::erase_if(tasks, same);
-  tasks.push_back(MakeTask(o));
+  tasks.push_back(task);
   SaveTasks(file, tasks);
-  Print(L"SUCCESS: The scheduled task \"" + o[L"/TN"] +
+  Print(L"SUCCESS: The scheduled task \"" + task.name +
         L"\" has successfully been created.\r\n");
   return 0;
+}
+
+int Create(std::map<std::wstring, std::wstring>& o, const std::wstring& file) {
+  const std::wstring error = ScheduleError(o);
+  if (!error.empty()) return Fail(error);
+  return Store(MakeTask(o), o.count(L"/F") != 0, file);
+}
+
+// A COM pointer that releases what it holds.
+template <typename T>
+class Com {
+ public:
+  Com() = default;
+  explicit Com(T* p) : p_(p) {}
+  Com(Com&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+  Com(const Com&) = delete;
+  Com& operator=(const Com&) = delete;
+  ~Com() {
+    if (p_ != nullptr) p_->Release();
+  }
+  T* operator->() const { return p_; }
+  T* get() const { return p_; }
+  T** put() { return &p_; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+std::wstring TakeBstr(BSTR b) {
+  std::wstring text = b != nullptr ? std::wstring(b, SysStringLen(b)) : L"";
+  SysFreeString(b);
+  return text;
+}
+
+std::wstring LocalName(IXMLDOMNode* node) {
+  BSTR name = nullptr;
+  node->get_baseName(&name);
+  return TakeBstr(name);
+}
+
+std::wstring TextOf(IXMLDOMNode* node) {
+  BSTR text = nullptr;
+  if (node != nullptr) node->get_text(&text);
+  return TakeBstr(text);
+}
+
+// The child elements, in document order.
+std::vector<IXMLDOMNode*> Elements(IXMLDOMNode* parent,
+                                   std::vector<Com<IXMLDOMNode>>* keep) {
+  std::vector<IXMLDOMNode*> elements;
+  if (parent == nullptr) return elements;
+  IXMLDOMNode* child = nullptr;
+  parent->get_firstChild(&child);
+  while (child != nullptr) {
+    keep->emplace_back(child);
+    DOMNodeType type = NODE_INVALID;
+    child->get_nodeType(&type);
+    if (type == NODE_ELEMENT) elements.push_back(child);
+    IXMLDOMNode* next = nullptr;
+    child->get_nextSibling(&next);
+    child = next;
+  }
+  return elements;
+}
+
+IXMLDOMNode* Child(IXMLDOMNode* parent, const wchar_t* name,
+                   std::vector<Com<IXMLDOMNode>>* keep) {
+  for (IXMLDOMNode* e : Elements(parent, keep)) {
+    if (LocalName(e) == name) return e;
+  }
+  return nullptr;
+}
+
+// Empty when every child element of `parent` is one of `allowed`, in that
+// order where `ordered`; otherwise the first offending name.
+std::wstring Misplaced(IXMLDOMNode* parent,
+                       const std::vector<std::wstring>& allowed, bool ordered,
+                       std::vector<Com<IXMLDOMNode>>* keep) {
+  size_t last = 0;
+  for (IXMLDOMNode* e : Elements(parent, keep)) {
+    const std::wstring name = LocalName(e);
+    const auto it = std::find(allowed.begin(), allowed.end(), name);
+    if (it == allowed.end()) return name;
+    const size_t at = static_cast<size_t>(it - allowed.begin());
+    if (ordered && at < last) return name;
+    last = at;
+  }
+  return L"";
+}
+
+bool ValidDateTime(const std::wstring& t) {
+  // YYYY-MM-DDTHH:MM:SS
+  if (t.size() != 19 || t[4] != L'-' || t[7] != L'-' || t[10] != L'T' ||
+      t[13] != L':' || t[16] != L':') {
+    return false;
+  }
+  for (size_t i :
+       {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u, 11u, 12u, 14u, 15u, 17u, 18u}) {
+    if (!std::iswdigit(t[i])) return false;
+  }
+  auto two = [&](size_t i) { return (t[i] - L'0') * 10 + (t[i + 1] - L'0'); };
+  return two(5) >= 1 && two(5) <= 12 && two(8) >= 1 && two(8) <= 31 &&
+         two(11) <= 23 && two(14) <= 59 && two(17) <= 59;
+}
+
+// Fills the schedule fields of `t` from the trigger's ScheduleBy... element;
+// empty when the Task Scheduler would take it.
+std::wstring ReadSchedule(IXMLDOMNode* by, Task* t,
+                          std::vector<Com<IXMLDOMNode>>* keep) {
+  const std::wstring kind = LocalName(by);
+  const std::vector<IXMLDOMNode*> days =
+      Elements(Child(by, L"DaysOfWeek", keep), keep);
+  if (!days.empty()) t->day = LocalName(days[0]);
+  if (kind == L"ScheduleByDay") {
+    t->kind = L"DAILY";
+  } else if (kind == L"ScheduleByWeek") {
+    t->kind = L"WEEKLY";
+    if (days.empty()) return L"A weekly trigger needs a day of the week.";
+  } else if (kind == L"ScheduleByMonth") {
+    t->kind = L"MONTHLY";
+    t->modifier = TextOf(Child(Child(by, L"DaysOfMonth", keep), L"Day", keep));
+    if (t->modifier.empty()) return L"A monthly trigger needs a day.";
+  } else if (kind == L"ScheduleByMonthDayOfWeek") {
+    t->kind = L"MONTHLY";
+    t->modifier = TextOf(Child(Child(by, L"Weeks", keep), L"Week", keep));
+    static const wchar_t* const kWeeks[] = {L"1", L"2", L"3", L"4", L"Last"};
+    if (std::find(std::begin(kWeeks), std::end(kWeeks), t->modifier) ==
+            std::end(kWeeks) ||
+        days.empty()) {
+      return L"A monthly day-of-week trigger needs a week and a day.";
+    }
+  } else {
+    return L"The calendar trigger has no schedule.";
+  }
+  return L"";
+}
+
+// Checks a definition as the Task Scheduler would and fills the record;
+// empty when it is acceptable.
+std::wstring ReadDefinition(const std::wstring& xml, Task* t) {
+  Com<IXMLDOMDocument> doc;
+  CLSID reader{};
+  if (FAILED(CLSIDFromProgID(L"Msxml2.DOMDocument.3.0", &reader)) ||
+      FAILED(CoCreateInstance(reader, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IXMLDOMDocument,
+                              reinterpret_cast<void**>(doc.put())))) {
+    return L"No XML reader.";
+  }
+  doc->put_async(VARIANT_FALSE);
+  doc->put_validateOnParse(VARIANT_FALSE);
+  doc->put_resolveExternals(VARIANT_FALSE);
+  BSTR text = SysAllocStringLen(xml.data(), static_cast<UINT>(xml.size()));
+  VARIANT_BOOL loaded = VARIANT_FALSE;
+  doc->loadXML(text, &loaded);
+  SysFreeString(text);
+  if (loaded != VARIANT_TRUE) {
+    Com<IXMLDOMParseError> error;
+    BSTR reason = nullptr;
+    if (SUCCEEDED(doc->get_parseError(error.put())) && error.get()) {
+      error->get_reason(&reason);
+    }
+    return L"The task XML is malformed. " + TakeBstr(reason);
+  }
+  std::vector<Com<IXMLDOMNode>> keep;
+  Com<IXMLDOMElement> root;
+  doc->get_documentElement(root.put());
+  BSTR ns = nullptr;
+  if (root.get() != nullptr) root->get_namespaceURI(&ns);
+  if (root.get() == nullptr || LocalName(root.get()) != L"Task" ||
+      TakeBstr(ns) !=
+          L"http://schemas.microsoft.com/windows/2004/02/mit/task") {
+    return L"The task XML has no Task element of the task namespace.";
+  }
+  const std::vector<IXMLDOMNode*> triggers =
+      Elements(Child(root.get(), L"Triggers", &keep), &keep);
+  if (triggers.size() != 1 || LocalName(triggers[0]) != L"CalendarTrigger") {
+    return L"The task XML needs one calendar trigger.";
+  }
+  // The trigger's children form a sequence: the order counts.
+  const std::wstring misplaced = Misplaced(
+      triggers[0],
+      {L"Enabled", L"StartBoundary", L"EndBoundary", L"Repetition",
+       L"ExecutionTimeLimit", L"RandomDelay", L"ScheduleByDay",
+       L"ScheduleByWeek", L"ScheduleByMonth", L"ScheduleByMonthDayOfWeek"},
+      true, &keep);
+  if (!misplaced.empty()) return L"Unexpected trigger element " + misplaced;
+  const std::wstring start =
+      TextOf(Child(triggers[0], L"StartBoundary", &keep));
+  if (!ValidDateTime(start)) return L"Invalid start boundary.";
+  t->time = start.substr(11, 5);
+  const std::vector<IXMLDOMNode*> parts = Elements(triggers[0], &keep);
+  const std::wstring error = ReadSchedule(parts.back(), t, &keep);
+  if (!error.empty()) return error;
+
+  IXMLDOMNode* settings = Child(root.get(), L"Settings", &keep);
+  const std::wstring unknown = Misplaced(
+      settings,
+      {L"AllowStartOnDemand", L"RestartOnFailure", L"MultipleInstancesPolicy",
+       L"DisallowStartIfOnBatteries", L"StopIfGoingOnBatteries",
+       L"AllowHardTerminate", L"StartWhenAvailable", L"NetworkProfileName",
+       L"RunOnlyIfNetworkAvailable", L"WakeToRun", L"Enabled", L"Hidden",
+       L"DeleteExpiredTaskAfter", L"IdleSettings", L"NetworkSettings",
+       L"ExecutionTimeLimit", L"Priority", L"RunOnlyIfIdle"},
+      false, &keep);
+  if (!unknown.empty()) return L"Unexpected settings element " + unknown;
+
+  IXMLDOMNode* exec =
+      Child(Child(root.get(), L"Actions", &keep), L"Exec", &keep);
+  const std::wstring command = TextOf(Child(exec, L"Command", &keep));
+  if (command.empty()) return L"The task XML needs an Exec action.";
+  const std::wstring arguments = TextOf(Child(exec, L"Arguments", &keep));
+  t->run = arguments.empty() ? command : command + L" " + arguments;
+  SplitCommand(command, t);
+  t->arguments = arguments;
+  return L"";
+}
+
+int CreateFromXml(std::map<std::wstring, std::wstring>& o,
+                  const std::wstring& folder) {
+  if (o[L"/TN"].empty() || o[L"/XML"].empty()) {
+    return Fail(L"Invalid syntax. Mandatory option is missing.");
+  }
+  const std::string bytes = ReadFileBytes(o[L"/XML"]);
+  if (bytes.empty()) return Fail(L"The system cannot find the file specified.");
+  if (bytes.size() % 2 != 0 || bytes.compare(0, 2, "\xFF\xFE") != 0) {
+    return Fail(L"The task XML is not UTF-16 with a byte-order mark.");
+  }
+  std::wstring xml((bytes.size() - 2) / 2, L'\0');
+  std::memcpy(xml.data(), bytes.data() + 2, bytes.size() - 2);
+  Task task;
+  const std::wstring error = ReadDefinition(xml, &task);
+  if (!error.empty()) return Fail(error);
+  task.name = o[L"/TN"];
+  WriteFileBytes(folder + L"schtasks.definition", Narrow(xml), false);
+  return Store(task, o.count(L"/F") != 0, folder + L"schtasks.tasks");
 }
 
 int Delete(std::map<std::wstring, std::wstring>& o, const std::wstring& file) {
@@ -293,6 +543,12 @@ int wmain() {
   std::map<std::wstring, std::wstring> options;
   if (!ParseOptions(args, &options)) return Fail(L"Invalid argument/option.");
   const std::wstring tasks = folder + L"schtasks.tasks";
+  if (options.count(L"/CREATE") && options.count(L"/XML")) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const int code = CreateFromXml(options, folder);
+    CoUninitialize();
+    return code;
+  }
   if (options.count(L"/CREATE")) return Create(options, tasks);
   if (options.count(L"/DELETE")) return Delete(options, tasks);
   if (options.count(L"/QUERY") || args.empty()) return Query(tasks);

@@ -91,6 +91,25 @@ class TaskUiTest : public ::testing::Test {
     e2e::ReadBytes(work_ + "\\schtasks.calls", &text);
     return Lines(text);
   }
+  // The definition the tool accepted last, and one element's text in it.
+  std::string Definition() const {
+    std::string text;
+    e2e::ReadBytes(work_ + "\\schtasks.definition", &text);
+    return text;
+  }
+  static std::string ElementText(const std::string& xml,
+                                 const std::string& name) {
+    const std::string open = "<" + name + ">";
+    const size_t from = xml.find(open);
+    if (from == std::string::npos) return "(no " + name + ")";
+    const size_t start = from + open.size();
+    return xml.substr(start, xml.find("</" + name + ">", start) - start);
+  }
+  // The definition file named in a create call, which must be gone again.
+  static std::string FileOf(const std::string& call) {
+    const size_t from = call.find('"') + 1;
+    return call.substr(from, call.find('"', from) - from);
+  }
   std::string Log() const {
     std::string text;
     e2e::ReadBytes(work_ + "\\Backup.log", &text);
@@ -146,8 +165,16 @@ TEST_F(TaskUiTest, DailyTaskAtSevenFiveThenRestartThenRemove) {
   EXPECT_FALSE(View(Control::ButtonDeleteTask).visible);
 
   CreateDaily();
-  EXPECT_EQ(Calls().at(1), "/create /sc daily /st 07:05 /tn Quillvault /tr \"" +
-                               work_ + "\\Quillvault /b\" /it /v1");
+  const std::string create = Calls().at(1);
+  EXPECT_EQ(create.rfind("/create /xml \"", 0), 0u) << create;
+  EXPECT_NE(create.find("\\Quillvault-task.xml\" /tn Quillvault"),
+            std::string::npos)
+      << create;
+  EXPECT_FALSE(e2e::Exists(FileOf(create))) << create;
+  const std::string definition = Definition();
+  EXPECT_EQ(ElementText(definition, "Command"), work_ + "\\Quillvault.exe");
+  EXPECT_EQ(ElementText(definition, "WorkingDirectory"), work_);
+  EXPECT_EQ(ElementText(definition, "StartWhenAvailable"), "true");
   EXPECT_EQ(Log().rfind("Scheduled task successfully created. ", 0), 0u)
       << Log();
   EXPECT_TRUE(app_->AnswerBoxes().empty());
@@ -187,11 +214,11 @@ TEST_F(TaskUiTest, RemoveThenCreateWithoutAFrequencyFails) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Error");
   EXPECT_EQ(boxes[0].text, "Scheduled task not created.");
+  // No frequency was clicked in this run: no task is asked for, and the
+  // existence test alone follows.
   const std::vector<std::string> calls = Calls();
-  ASSERT_GT(calls.size(), before);
-  // No frequency and no weekday were clicked in this run.
-  EXPECT_EQ(calls[before].rfind("/create /sc  /d  /st ", 0), 0u)
-      << calls[before];
+  EXPECT_EQ(std::vector<std::string>(calls.begin() + before, calls.end()),
+            std::vector<std::string>{"/query"});
   EXPECT_NE(Log().find("\r\nScheduled task not created. "), std::string::npos)
       << Log();
   EXPECT_FALSE(View(Control::ButtonDeleteTask).visible);
@@ -202,9 +229,10 @@ TEST_F(TaskUiTest, AFolderWithABlankIsQuotedInTheTask) {
   UseFolder(root_ + "\\Program Files\\Quillvault");
   Launch();
   CreateDaily();
-  EXPECT_EQ(Calls().at(1),
-            "/create /sc daily /st 07:05 /tn Quillvault /tr \"\\\"" + work_ +
-                "\\Quillvault\\\" /b\" /it /v1");
+  const std::string definition = Definition();
+  EXPECT_EQ(ElementText(definition, "Command"),
+            "&quot;" + work_ + "\\Quillvault.exe&quot;");
+  EXPECT_EQ(ElementText(definition, "WorkingDirectory"), work_);
   ExpectTaskPresentState();
 }
 
