@@ -251,6 +251,13 @@ TEST(RestoreJob, EachFailureLeavesTheProfileAsItWas) {
          t.fake_.launcher.scripts["7z.exe"].exit_code = 1;
        },
        "7-Zip ended with exit code 1 while extracting " + archive + ".", 0},
+      // 7-Zip asks for the password of an encrypted archive; its input is
+      // empty, so it stops at once with 255 instead of waiting for ever.
+      {"protected by a password",
+       [](RestoreWorld& t) {
+         t.fake_.launcher.scripts["7z.exe"].exit_code = 255;
+       },
+       "The archive " + archive + " is protected by a password.", 0},
       {"archiver cannot start",
        [](RestoreWorld& t) {
          t.fake_.launcher.scripts["7z.exe"].start_fails = true;
@@ -279,6 +286,9 @@ TEST(RestoreJob, EachFailureLeavesTheProfileAsItWas) {
     RestoreWorld t;
     c.arrange(t);
     RunRestore(t.app_, t.gui_);
+    for (const RecordedStart& start : t.fake_.launcher.starts) {
+      EXPECT_TRUE(start.options.empty_input);
+    }
     EXPECT_EQ(t.Tree(kProfile), t.before_);
     EXPECT_EQ(t.InRoaming(), std::set<std::string>{"THUNDERBIRD"});
     EXPECT_EQ(t.fake_.fs.renames.size(), c.renames);
@@ -319,6 +329,39 @@ TEST(RestoreParameters, QuoteEachPathThatHoldsABlank) {
             "x -oC:\\U\\x\\T.restore-1 -y \"D:\\My B\\x.7z\"");
 }
 
+
+// A restore replaces the whole Profile folder, so an archive or a Backup
+// folder inside it would be deleted with the old profile: refused before
+// anything is extracted.
+TEST(RestoreJob, NothingInsideTheProfileIsEverDeleted) {
+  const std::string inside = std::string(kProfile) + "\\Backups\\";
+  const struct {
+    const char* name;
+    std::string archive;
+    std::string folder;
+    std::string named;
+  } cases[] = {
+      {"archive inside the profile", inside + "x.7z", "D:\\Backups\\",
+       inside + "x.7z"},
+      {"Backup folder inside the profile", kArchive, inside, inside},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestoreWorld t;
+    t.fake_.fs.AddFile(c.archive, "7z archive");
+    t.gui_.file_answers = {c.archive};
+    t.app_.run.settings.bkupdir = c.folder;
+    const std::map<std::string, std::string> before = t.Tree(kProfile);
+    EXPECT_EQ(RunRestore(t.app_, t.gui_).end, JobEnd::kFailed);
+    EXPECT_TRUE(t.fake_.launcher.starts.empty());
+    EXPECT_TRUE(t.fake_.fs.renames.empty());
+    EXPECT_EQ(t.Tree(kProfile), before);
+    const std::string reason = "A restore would delete \"" + c.named + "\"";
+    EXPECT_EQ(t.Boxes().back().find("Error: " + reason), 0u)
+        << t.Boxes().back();
+    EXPECT_NE(t.Log().find(reason), std::string::npos) << t.Log();
+  }
+}
 
 }  // namespace
 }  // namespace qv

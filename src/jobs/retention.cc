@@ -12,10 +12,6 @@ namespace qv {
 
 namespace {
 
-bool AllDigits(std::string_view s) {
-  return std::all_of(s.begin(), s.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
-}
 
 struct Dated {
   std::string date;
@@ -27,14 +23,15 @@ struct Dated {
 bool IsOwnDailyArchive(TextServices& text, const std::string& name,
                        const std::string& computer, const std::string& user,
                        std::string* date) {
-  const std::string prefix =
-      text.ToUpper(std::string(kArchivePrefix) + computer + "_" + user + "_");
+  const std::string prefix = text.ToUpper(ArchivePrefix(computer, user));
   const std::string upper = text.ToUpper(name);
   // Upper-casing keeps digits and the dot, so the tail is still 8 + ".7Z".
   if (upper.size() != prefix.size() + 8 + 3) return false;
   if (upper.compare(0, prefix.size(), prefix) != 0) return false;
   const std::string digits = upper.substr(prefix.size(), 8);
-  if (!AllDigits(digits) || upper.compare(prefix.size() + 8, 3, ".7Z") != 0) {
+  // A name with an impossible date is not one this program wrote.
+  if (!IsCalendarDate(digits) ||
+      upper.compare(prefix.size() + 8, 3, ".7Z") != 0) {
     return false;
   }
   if (date != nullptr) *date = digits;

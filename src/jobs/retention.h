@@ -15,9 +15,9 @@ class StringTable;
 struct AppState;
 struct BackupInputs;
 
-/// True when `name` is exactly "Quillvault_" computer "_" user "_" + eight
-/// digits + ".7z", with letter case compared as Windows compares names; the
-/// eight digits go to *date.
+/// True when `name` is exactly ArchivePrefix(computer, user), a calendar
+/// date as eight digits and ".7z", with letter case compared as Windows
+/// compares names; the eight digits go to *date.
 bool IsOwnDailyArchive(TextServices& text, const std::string& name,
                        const std::string& computer, const std::string& user,
                        std::string* date);

@@ -68,6 +68,10 @@ TEST_F(RetentionTest, NeverTouchesNearMisses) {
       "Quillvault_PC1_ann_20250301.7z.bak",
       "xQuillvault_PC1_ann_20250301.7z",
       "Quillvault_PC1_anna_20250301.7z",
+      // Impossible dates would count as the newest and keep a place for ever.
+      "Quillvault_PC1_ann_20241399.7z",
+      "Quillvault_PC1_ann_20250230.7z",
+      "Quillvault_PC1_ann_99999999.7z",
   };
   for (const std::string& name : foreign) fs().AddFile(kFolder + name, "x");
   fs().AddFolder(std::string(kFolder) + Own("20250302"));  // a folder
@@ -80,6 +84,31 @@ TEST_F(RetentionTest, NeverTouchesNearMisses) {
   EXPECT_EQ(fs().Stat(std::string(kFolder) + Own("20250302")),
             PathKind::kFolder);
   EXPECT_TRUE(fs().HasFile(kFolder + Own("20250319")));
+}
+
+// Computer PC_X with user anna and computer PC with user X_anna each keep
+// their own archives; a name of an earlier version that either could have
+// written is left alone.
+TEST_F(RetentionTest, PairsWithUnderscoresKeepToTheirOwnArchives) {
+  const std::vector<std::string> other_pair = {
+      "Quillvault_PC_X+5Fanna_20250301.7z", "Quillvault_PC_X+5Fanna_20250302.7z"};
+  const std::string ambiguous = "Quillvault_PC_X_anna_20250303.7z";
+  for (const std::string& name : other_pair) fs().AddFile(kFolder + name, "x");
+  fs().AddFile(kFolder + ambiguous, "x");
+  for (const char* d : {"20250310", "20250311", "20250312"}) {
+    fs().AddFile(std::string(kFolder) + "Quillvault_PC+5FX_anna_" + d + ".7z",
+                 "7z");
+  }
+  const PruneOutcome out =
+      PruneDailyArchives(fs(), fake_.text, kFolder, "PC_X", "anna",
+                         "Quillvault_PC+5FX_anna_20250312.7z", 1);
+  EXPECT_EQ(out.removed, 2);
+  for (const std::string& name : other_pair) {
+    EXPECT_TRUE(fs().HasFile(kFolder + name)) << name;
+  }
+  EXPECT_TRUE(fs().HasFile(kFolder + ambiguous));
+  EXPECT_TRUE(
+      fs().HasFile(std::string(kFolder) + "Quillvault_PC+5FX_anna_20250312.7z"));
 }
 
 TEST_F(RetentionTest, LetterCaseOfThePrefixIsIgnoredAsWindowsDoes) {

@@ -51,6 +51,16 @@ void ChooseBackupFolder(AppState& app, Gui& gui) {
       gui.BrowseFolder(app.strings.GetText("Misc", "MsgBackupLocation"),
                        app.platform.env.GetVar("homedrive"));
   if (chosen.empty()) return;  // cancelled: everything stays as it was
+  // Archives inside the profile would be archived by every later backup and
+  // deleted by a restore.
+  const std::string& profile = app.run.profile_folder;
+  if (IsSameOrInside(app.platform.text, chosen, profile)) {
+    app.platform.dialogs.ShowMessage(
+        app.strings.GetText("Messages", "Error"),
+        app.strings.Format("Messages", "FolderInProfile", profile),
+        BoxIcon::kWarning, BoxButtons::kOk);
+    return;
+  }
   gui.SetText(Control::BackupPathField, chosen);
   ChangeSetting(app.prefs, app.run.settings, &Settings::bkupdir, chosen);
 }

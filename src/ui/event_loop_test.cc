@@ -153,6 +153,33 @@ TEST_F(EventLoopTest, CancellingTheFolderDialogTouchesNothing) {
   EXPECT_EQ(SettingsBytes(), before);
 }
 
+// A folder inside the Thunderbird folder is refused with a box that says
+// why; the folder held before stays.
+TEST_F(EventLoopTest, AFolderInsideTheProfileIsRefused) {
+  Build("D:\\Backups\\");
+  app_.run.profile_folder = "C:\\Users\\ann\\AppData\\Roaming\\Thunderbird";
+  const std::string before = SettingsBytes();
+  for (const char* inside :
+       {"C:\\Users\\ann\\AppData\\Roaming\\Thunderbird\\",
+        "C:\\Users\\Ann\\AppData\\Roaming\\Thunderbird\\Backups\\"}) {
+    gui_.folder_answers.push_back(inside);
+    Then(Click(Control::ButtonSetLocation));
+  }
+  Run();
+
+  ASSERT_EQ(fake_.dialogs.boxes.size(), 2u);
+  for (const RecordedBox& box : fake_.dialogs.boxes) {
+    EXPECT_EQ(box.icon, BoxIcon::kWarning);
+    EXPECT_NE(box.text.find("cannot lie inside the Thunderbird folder "
+                            "\"C:\\Users\\ann\\AppData\\Roaming\\Thunderbird\""),
+              std::string::npos)
+        << box.text;
+  }
+  EXPECT_EQ(app_.run.settings.bkupdir, "D:\\Backups\\");
+  EXPECT_EQ(gui_.GetText(Control::BackupPathField), "D:\\Backups\\");
+  EXPECT_EQ(SettingsBytes(), before);
+}
+
 TEST_F(EventLoopTest, ClearingTheFolderEmptiesFieldAndSettingThenDisables) {
   Build("D:\\Backups\\");
   bool rule_before = false;
