@@ -1,8 +1,8 @@
 #!/bin/sh
 # What the idle program costs: the CPU time quillvault.exe uses under Wine
 # while nobody touches it, with the window shown and with the program in the
-# notification area, beside a build whose event loop polls every millisecond
-# (quillvault_poll). The CPU time is read from /proc/<pid>/stat (utime +
+# notification area, beside an empty Win32 window built with the same flags
+# (qv_empty_window), measured in the same run. The CPU time is read from /proc/<pid>/stat (utime +
 # stime) of the program's process and of the Wine server, at the start and at
 # the end of the quiet period. Prints a table; removes everything it made.
 #
@@ -10,21 +10,21 @@
 #   QV_IDLE_SECONDS  length of the quiet period (default 30)
 #   QV_IDLE_SETTLE   seconds to wait after the start before measuring (5)
 #   QV_BENCH_EXE     quillvault.exe to measure (default: build it)
-#   QV_BENCH_POLL_EXE  the polling build (default: build quillvault_poll)
+#   QV_BENCH_EMPTY_EXE  the empty window (default: build qv_empty_window)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 secs=${QV_IDLE_SECONDS:-30}
 settle=${QV_IDLE_SETTLE:-5}
 
-if [ -z "${QV_BENCH_EXE:-}" ] || [ -z "${QV_BENCH_POLL_EXE:-}" ]; then
-  echo "Building quillvault.exe and quillvault_poll.exe..."
+if [ -z "${QV_BENCH_EXE:-}" ] || [ -z "${QV_BENCH_EMPTY_EXE:-}" ]; then
+  echo "Building quillvault.exe and qv_empty_window.exe..."
   (cd "$root" && cmake --preset windows >/dev/null &&
-    cmake --build --preset windows -j2 --target quillvault quillvault_poll \
+    cmake --build --preset windows -j2 --target quillvault qv_empty_window \
       >/dev/null)
 fi
 exe=${QV_BENCH_EXE:-$root/build/windows/bin/quillvault.exe}
-poll_exe=${QV_BENCH_POLL_EXE:-$root/build/windows/bin/quillvault_poll.exe}
-for f in "$exe" "$poll_exe"; do
+empty_exe=${QV_BENCH_EMPTY_EXE:-$root/build/windows/bin/qv_empty_window.exe}
+for f in "$exe" "$empty_exe"; do
   [ -f "$f" ] || { echo "no program at $f" >&2; exit 1; }
 done
 
@@ -57,8 +57,8 @@ server_pid=$(wineserver_pid) || { echo "no Wine server found" >&2; exit 1; }
 home_win=$(win_var USERPROFILE)
 mkdir -p "$(qv_wine winepath -u "$home_win" 2>/dev/null)/AppData/Roaming/Thunderbird"
 
-# One program folder per build: the program, its language files and a
-# Settings file that puts it in the tray or not.
+# One program folder per case: the program as quillvault.exe, its language
+# files and a Settings file that puts it in the tray or not.
 prepare() { # folder exe open_to_tray
   mkdir -p "$1/Lang"
   cp "$2" "$1/quillvault.exe"
@@ -93,19 +93,16 @@ measure() { # folder
 
 echo
 echo "CPU use while idle, over $secs s (percent of one core; CLK_TCK $hz)"
-printf '%-28s %10s  %10s  %8s\n' "build, state" "program" "wineserver" "total"
-for build in wait poll; do
-  for state in shown tray; do
-    folder="$run/$build-$state"
-    program=$exe
-    label="unbounded wait"
-    if [ $build = poll ]; then program=$poll_exe; label="1 ms poll"; fi
-    tray=0
-    [ $state = tray ] && tray=1
-    prepare "$folder" "$program" $tray
-    printf '%-28s ' "$label, $state"
-    measure "$folder"
-  done
+printf '%-28s %10s  %10s  %8s\n' "program, state" "program" "wineserver" "total"
+for kind in shown tray empty; do
+  folder="$run/$kind"
+  case $kind in
+    shown) prepare "$folder" "$exe" 0; label="quillvault, window shown" ;;
+    tray) prepare "$folder" "$exe" 1; label="quillvault, in the tray" ;;
+    empty) prepare "$folder" "$empty_exe" 0; label="empty window" ;;
+  esac
+  printf '%-28s ' "$label"
+  measure "$folder"
 done
 echo
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"

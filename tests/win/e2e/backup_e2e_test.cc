@@ -66,7 +66,7 @@ class BackupE2E : public ::testing::Test {
   std::string user_ = "tester";
 };
 
-TEST_F(BackupE2E, MakesTheNamedArchiveLogsSuccessAndAddsToItTheSameDay) {
+TEST_F(BackupE2E, MakesTheNamedArchiveLogsSuccessAndReplacesItTheSameDay) {
   ASSERT_TRUE(MakeSampleProfile(profile_));
   const std::string backups = root_ + "\\backups\\";
   ASSERT_TRUE(MakeFolders(backups));
@@ -85,9 +85,12 @@ TEST_F(BackupE2E, MakesTheNamedArchiveLogsSuccessAndAddsToItTheSameDay) {
                  kStamp)))
       << Log();
 
-  // The same day again: the add command updates the same archive.
+  // The same day again: a fresh archive of the profile as it is now replaces
+  // the day's; verify-archives.sh finds the deleted file gone from it.
   ASSERT_TRUE(WriteBytes(
       profile_ + "\\Profiles\\k3x9a1.default-release\\new-today.txt", "later"));
+  ASSERT_TRUE(DeleteFileW(
+      W(profile_ + "\\Profiles\\k3x9a1.default-release\\prefs.js").c_str()));
   r = Backup();
   EXPECT_EQ(r.exit_code, 0u);
   EXPECT_EQ(ListFolder(backups), std::vector<std::string>{ArchiveName()});
@@ -256,6 +259,107 @@ TEST_F(BackupE2E, ArchiverThatCannotStartIsAFailure) {
   const RunResult r = Backup();
   EXPECT_EQ(r.exit_code, 9009u);
   ExpectFailure(r, Log(), backups + ArchiveName(), "could not be started");
+}
+
+// A file another program holds open on the day's second backup: 7-Zip cannot
+// read it, and the day's earlier archive stays byte for byte, with nothing
+// of the attempt beside it.
+TEST_F(BackupE2E, HeldFileOnTheSecondBackupKeepsTheEarlierArchive) {
+  ASSERT_TRUE(MakeSampleProfile(profile_, {64u << 10, 64u << 10}));
+  const std::string backups = root_ + "\\backups\\";
+  ASSERT_TRUE(MakeFolders(backups));
+  Settings(backups, 1, 0);
+  ASSERT_EQ(Backup().exit_code, 0u);
+  std::string earlier;
+  ASSERT_TRUE(ReadBytes(backups + ArchiveName(), &earlier));
+
+  const std::string held_path =
+      profile_ + "\\Profiles\\k3x9a1.default-release\\prefs.js";
+  const HANDLE held = CreateFileW(W(held_path).c_str(), GENERIC_READ, 0,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const RunResult r = Backup();
+  CloseHandle(held);
+  EXPECT_NE(r.exit_code, 0u);
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_EQ(Log().find("successfully", Log().find('\n')), std::string::npos)
+      << Log();
+  std::string after;
+  ASSERT_TRUE(ReadBytes(backups + ArchiveName(), &after));
+  EXPECT_TRUE(after == earlier);
+  EXPECT_EQ(ListFolder(backups), std::vector<std::string>{ArchiveName()});
+  ExpectGoodArchivesChecked();
+}
+
+// Archives never go inside the profile: a stored Backup folder there is
+// refused before anything is written, with the reason in the log and box.
+TEST_F(BackupE2E, BackupFolderInsideTheProfileIsRefused) {
+  ASSERT_TRUE(MakeSampleProfile(profile_, {4096, 4096}));
+  const std::string inside = profile_ + "\\Backups\\";
+  ASSERT_TRUE(MakeFolders(inside));
+  Settings(inside, 0, 0);
+  const RunResult r = Backup();
+  EXPECT_EQ(r.exit_code, 1u);
+  EXPECT_NE(Log().find("lies inside the Thunderbird folder"), std::string::npos)
+      << Log();
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_TRUE(ListFolder(inside).empty());
+}
+
+// A profile without profiles.ini is no profile: the run fails, and retention,
+// which runs only after a real success, keeps the last good archive.
+TEST_F(BackupE2E, ProfileWithoutProfilesIniIsAFailureAndKeepsTheLastArchive) {
+  ASSERT_TRUE(WriteBytes(profile_ + "\\stray.txt", "not a profile"));
+  const std::string backups = root_ + "\\backups\\";
+  ASSERT_TRUE(MakeFolders(backups));
+  const std::string older = e2e::ArchiveName("QV-TEST-PC", user_, "20200101");
+  ASSERT_TRUE(WriteBytes(backups + older, "the last good archive"));
+  ASSERT_TRUE(WriteBytes(work_ + "\\quillvault.prefs",
+                         SettingsText({{"BkUpDir", backups},
+                                       {"Compression", "0"},
+                                       {"KeepBackups", "1"},
+                                       {"Language", "1"}})));
+  const RunResult r = Backup();
+  EXPECT_EQ(r.exit_code, 1u);
+  EXPECT_NE(Log().find("holds no Thunderbird profile"), std::string::npos)
+      << Log();
+  EXPECT_EQ(ListFolder(backups), std::vector<std::string>{older});
+}
+
+// A hand-edited BkUpDir without its trailing backslash names the folder: the
+// archive goes into it, not beside it, and the log names it.
+TEST_F(BackupE2E, BackupFolderWithoutItsBackslash) {
+  ASSERT_TRUE(MakeSampleProfile(profile_, {4096, 4096}));
+  const std::string backups = root_ + "\\backups";
+  ASSERT_TRUE(MakeFolders(backups));
+  Settings(backups, 0, 0);
+  EXPECT_EQ(Backup().exit_code, 0u);
+  EXPECT_EQ(ListFolder(backups), std::vector<std::string>{ArchiveName()});
+  EXPECT_NE(Log().find("saved to \"" + backups + "\\\""), std::string::npos)
+      << Log();
+  ExpectGoodArchivesChecked();
+}
+
+// A password-protected archive under today's name no longer stops the run:
+// 7-Zip never touches it but to replace it with the fresh one.
+TEST_F(BackupE2E, PasswordArchiveUnderTodaysNameDoesNotHang) {
+  ASSERT_TRUE(MakeSampleProfile(profile_, {4096, 4096}));
+  const std::string backups = root_ + "\\backups\\";
+  ASSERT_TRUE(MakeFolders(backups));
+  Settings(backups, 0, 0);
+  ASSERT_EQ(Backup().exit_code, 0u);  // deploys 7-Zip into work_
+  ASSERT_TRUE(DeleteFileW(W(backups + ArchiveName()).c_str()));
+  RunRequest make;
+  make.program = work_ + "\\7z.exe";
+  make.parameters = "a -pSecret123 -mhe=on \"" + backups + ArchiveName() +
+                    "\" \"" + work_ + "\\quillvault.prefs\"";
+  make.folder = work_;
+  make.timeout_ms = 60000;
+  ASSERT_EQ(RunProgram(make).exit_code, 0u);
+  const RunResult r = Backup();
+  EXPECT_EQ(r.exit_code, 0u);
+  EXPECT_EQ(ListFolder(backups), std::vector<std::string>{ArchiveName()});
+  ExpectGoodArchivesChecked();
 }
 
 }  // namespace

@@ -86,12 +86,17 @@ class Faults : public InProcessJobs {
   std::string Large() const {
     return "\\Profiles\\k3x9a1.default-release\\global-messages-db.sqlite";
   }
+  // The fresh archive 7-Zip writes beside the day's archive.
+  std::string Fresh() const {
+    const std::string day = Archive();
+    return day.substr(0, day.size() - 3) + ".new-1.7z";
+  }
 };
 
 TEST_F(Faults, ArchiverEndedHalfWayThroughANewBackupLeavesNoCutOffArchive) {
   const Tree profile = ReadTree(profile_);
   const std::string log = Log();
-  ArchiverKiller killer([this] { return FileSize(Archive()) > (4u << 20); });
+  ArchiverKiller killer([this] { return FileSize(Fresh()) > (4u << 20); });
   RunBackup(app_, gui_);
   ASSERT_TRUE(killer.Stop()) << "7-Zip ended before it could be stopped";
 
@@ -106,13 +111,12 @@ TEST_F(Faults, ArchiverEndedHalfWayThroughANewBackupLeavesNoCutOffArchive) {
   Backup();
 }
 
-TEST_F(Faults, ArchiverEndedHalfWayThroughAnUpdateKeepsTheEarlierArchive) {
+TEST_F(Faults, ArchiverEndedHalfWayThroughASecondBackupKeepsTheEarlierArchive) {
   Backup();
   std::string earlier;
   ASSERT_TRUE(ReadBytes(Archive(), &earlier));
   ASSERT_TRUE(WriteBytes(profile_ + "\\profiles.ini", "changed"));
-  const std::string temp = Archive() + ".tmp";
-  ArchiverKiller killer([&] { return FileSize(temp) > (4u << 20); });
+  ArchiverKiller killer([&] { return FileSize(Fresh()) > (4u << 20); });
   RunBackup(app_, gui_);
   ASSERT_TRUE(killer.Stop()) << "7-Zip ended before it could be stopped";
 
@@ -120,7 +124,8 @@ TEST_F(Faults, ArchiverEndedHalfWayThroughAnUpdateKeepsTheEarlierArchive) {
   std::string after;
   ASSERT_TRUE(ReadBytes(Archive(), &after));
   EXPECT_TRUE(after == earlier);
-  EXPECT_FALSE(Exists(temp));
+  EXPECT_FALSE(Exists(Fresh()));
+  EXPECT_EQ(ListFolder(work_ + "\\backups").size(), 1u);
 }
 
 // The program itself stopped half-way (the computer was switched off): no
@@ -321,7 +326,9 @@ TEST_F(ProgramFaults, SettingsFileThatCannotBeRead) {
         << log;
     EXPECT_NE(log.find("No backup path defined. "), std::string::npos) << log;
     ASSERT_FALSE(r.boxes.empty());
-    EXPECT_EQ(r.boxes.back().text, "Thunderbird path not found!!!");
+    EXPECT_EQ(r.boxes.back().text,
+              "No backup folder is set. Open Quillvault and choose one with "
+              "\"Set Backup Path\".");
     if (IsFolder(prefs)) {
       EXPECT_TRUE(ListFolder(prefs).empty());
       RemoveTree(prefs);

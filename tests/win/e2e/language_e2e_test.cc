@@ -27,22 +27,22 @@ Expected ExpectedFor(const std::string& kind) {
   if (kind == "german") {
     return {"German (Germany)",
             "Fehler",
-            "Thunderbird-Pfad nicht gefunden!",
+            "Es ist kein Sicherungsordner festgelegt. Öffnen Sie Quillvault und wählen Sie einen mit \"Sicherungspfad wählen\".",
             "Kein Sicherungspfad festgelegt.",
             "2",
             false};
   }
   if (kind == "dutch") {
     return {
-        "Dutch (Netherlands)",        "Fout", "Thunderbird-pad niet gevonden!",
+        "Dutch (Netherlands)",        "Fout", "Er is geen back-upmap ingesteld. Open Quillvault en kies er een met \"Back-uppad instellen\".",
         "Geen back-uppad opgegeven.", "0",    false};
   }
   if (kind == "english") {
-    return {"English (United States)", "Error", "Thunderbird path not found!!!",
+    return {"English (United States)", "Error", "No backup folder is set. Open Quillvault and choose one with \"Set Backup Path\".",
             "No backup path defined.", "1",     false};
   }
   return {
-      "",  "Error", "Thunderbird path not found!!!", "No backup path defined.",
+      "",  "Error", "No backup folder is set. Open Quillvault and choose one with \"Set Backup Path\".", "No backup path defined.",
       "3", true};
 }
 

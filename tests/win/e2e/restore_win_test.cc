@@ -49,6 +49,13 @@ TEST_F(RestoreWin, RestoreThatCannotSucceedLeavesTheProfileAsItWas) {
   zip.parameters = "a -y other.7z Documents";
   zip.folder = work_;
   ASSERT_EQ(RunProgram(zip).exit_code, 0u);
+  // Encrypted archives of the profile, names hidden or not: 7-Zip asks for
+  // the password, and the empty input it gets ends the question at once.
+  for (const char* options : {"-mhe=on", "-mhe=off"}) {
+    zip.parameters = std::string("a -y -pSecret123 ") + options +
+                     " locked" + options + ".7z \"" + profile_ + "\"";
+    ASSERT_EQ(RunProgram(zip).exit_code, 0u);
+  }
   const std::string inbox =
       profile_ +
       "\\Profiles\\k3x9a1.default-release\\Mail\\Local Folders\\Inbox";
@@ -61,6 +68,8 @@ TEST_F(RestoreWin, RestoreThatCannotSucceedLeavesTheProfileAsItWas) {
       {work_ + "\\corrupt.7z", "7-Zip ended with exit code 2", false},
       {work_ + "\\truncated.7z", "7-Zip ended with exit code 2", false},
       {work_ + "\\other.7z", "does not hold a Thunderbird folder", false},
+      {work_ + "\\locked-mhe=on.7z", "is protected by a password", false},
+      {work_ + "\\locked-mhe=off.7z", "is protected by a password", false},
       {Archive(), "\"" + inbox + "\" is in use by another program", true},
   };
   for (const Case& c : cases) {
