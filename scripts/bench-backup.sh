@@ -1,7 +1,9 @@
 #!/bin/sh
 # Times the unattended backup under Wine against the archiver run directly
 # with the same parameters, and against a plain copy of the profile, on a
-# generated mail profile. Prints the figures and the machine; removes
+# generated mail profile. The backup tests its fresh archive before it keeps
+# it; the bare test of the direct archive is timed too, so that the test's
+# share and the program's own share can be told apart. Prints the figures and the machine; removes
 # everything it made.
 #
 # Options (environment):
@@ -120,6 +122,10 @@ time_direct() {  # level
     "$profile_win" >"$run/7z.out" 2>&1) || fail "7z.exe at level $1"
   echo $(($(now_ms) - t0)) >>"$run/ms.direct$1"
   made_archive "7z.exe" >"$run/size.direct$1"
+  t0=$(now_ms)
+  (cd "$run/app" && qv_wine 7z.exe t "$(archive_win)" >"$run/7z.out" 2>&1) ||
+    fail "7z.exe t at level $1"
+  echo $(($(now_ms) - t0)) >>"$run/ms.test$1"
 }
 time_copy() {
   fresh_out
@@ -189,14 +195,17 @@ printf "|------------------------|-------|----------|-%s-|---------|------------
 for level in $levels; do
   row "quillvault.exe /b" "$level" "backup$level" "$(cat "$run/size.backup$level")"
   row "7z.exe a (direct)" "$level" "direct$level" "$(cat "$run/size.direct$level")"
+  row "7z.exe t (direct)" "$level" "test$level" ""
 done
 row "cp -r (copy floor)" "-" copy ""
 row "Wine start (cmd /c)" "-" start "" no-rate
 echo
 for level in $levels; do
   awk -v a="$(best "backup$level")" -v b="$(best "direct$level")" \
-    -v c="$(best copy)" -v lv="$level" 'BEGIN {
+    -v t="$(best "test$level")" -v c="$(best copy)" -v lv="$level" 'BEGIN {
       printf "level %s: /b : direct = %.3f (%+.2f s)", lv, a / b, (a - b) / 1000
+      printf "; test : direct = %.3f", t / b
+      printf "; /b without its test : direct = %.3f", (a - t) / b
       if (lv == 0) printf "; direct : cp -r = %.2f", b / c
       printf "\n"
     }'

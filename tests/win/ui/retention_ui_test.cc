@@ -35,6 +35,8 @@ class RetentionUiTest : public ::testing::Test {
     ASSERT_TRUE(e2e::MakeFolders(profile + "\\Profiles\\a.default"));
     ASSERT_TRUE(e2e::WriteBytes(profile + "\\Profiles\\a.default\\Inbox",
                                 "From a@b\r\nSubject: hi\r\n\r\nbody\r\n"));
+    ASSERT_TRUE(e2e::WriteBytes(profile + "\\profiles.ini",
+                                "[Profile0]\r\nPath=Profiles/a.default\r\n"));
     ASSERT_TRUE(e2e::WriteBytes(
         work_ + "\\quillvault.prefs",
         e2e::FullSettings({{"BkUpDir", backups_}, {"Compression", "1"}})));
