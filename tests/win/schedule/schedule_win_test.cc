@@ -133,8 +133,7 @@ TEST_F(ScheduleWinTest, DailyTaskIsCreatedListedAndRemoved) {
   EXPECT_TRUE(peer.ports_.dialogs.boxes.empty());
   EXPECT_TRUE(peer.gui_.at(Control::ButtonDeleteTask).visible);
   EXPECT_FALSE(peer.gui_.at(Control::OptionDaily).enabled);
-  std::string log;
-  ASSERT_TRUE(ReadBytes(root_ + "\\Backup.log", &log));
+  const std::string log = e2e::LogText(root_ + "\\Backup.log");
   EXPECT_EQ(log.rfind("Scheduled task successfully created. ", 0), 0u) << log;
   const std::vector<StoredTask> tasks = StoredTasks();
   ASSERT_EQ(tasks.size(), 1u);
@@ -283,8 +282,7 @@ TEST_P(ScheduledRunTest, BacksUpAndLogsInTheProgramFolder) {
   const std::vector<std::string> archives = e2e::ListFolder(backups);
   ASSERT_EQ(archives.size(), 1u);
   EXPECT_EQ(archives[0].rfind("Quillvault_QV-TEST-PC_tester_", 0), 0u);
-  std::string log;
-  ASSERT_TRUE(ReadBytes(app + "\\Backup.log", &log));
+  const std::string log = e2e::LogText(app + "\\Backup.log");
   // The log holds the task's line from its creation, then the backup's.
   EXPECT_NE(
       log.find("\r\nDatabase backup successfully saved to \"" + backups + "\""),

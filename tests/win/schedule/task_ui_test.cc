@@ -91,11 +91,7 @@ class TaskUiTest : public ::testing::Test {
     e2e::ReadBytes(work_ + "\\schtasks.calls", &text);
     return Lines(text);
   }
-  std::string Log() const {
-    std::string text;
-    e2e::ReadBytes(work_ + "\\Backup.log", &text);
-    return text;
-  }
+  std::string Log() const { return e2e::LogText(work_ + "\\Backup.log"); }
   HWND Focus() const {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
