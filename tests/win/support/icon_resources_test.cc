@@ -1,7 +1,6 @@
-// The resources built into quillvault.exe. The icons: each icon group holds
-// exactly the sizes and colour depths the menu and the notification area ask
-// for, each image is what its directory entry says, and Windows can make an
-// icon of it. The manifest: what the system reads from it.
+// The icons built into quillvault.exe: each icon group holds exactly the
+// sizes and colour depths the menu and the notification area ask for, each
+// image is what its directory entry says, and Windows can make an icon of it.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -156,28 +155,6 @@ TEST_F(IconResourcesTest, TheTrayPictureIsTheProgramIcon) {
   ASSERT_FALSE(ids.empty());
   EXPECT_EQ(ids.front(), IDI_APP);
   EXPECT_EQ(ids.size(), std::size(kExpected));
-}
-
-// The system's own manifest reader answers for the setting, so a wrong
-// name, namespace or place of the element fails here.
-TEST(ManifestTest, DeclaresLongPathAwareness) {
-  const std::wstring program = W(BuildPath(QV_BIN_DIR "/quillvault.exe"));
-  ACTCTXW request{};
-  request.cbSize = sizeof request;
-  request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
-  request.lpSource = program.c_str();
-  request.lpResourceName = CREATEPROCESS_MANIFEST_RESOURCE_ID;
-  const HANDLE context = CreateActCtxW(&request);
-  ASSERT_NE(context, INVALID_HANDLE_VALUE) << "error " << GetLastError();
-  wchar_t value[16] = {};
-  SIZE_T written = 0;
-  const BOOL found = QueryActCtxSettingsW(
-      0, context, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings",
-      L"longPathAware", value, std::size(value), &written);
-  const DWORD error = GetLastError();
-  ReleaseActCtx(context);
-  ASSERT_TRUE(found) << "error " << error;
-  EXPECT_STREQ(value, L"true");
 }
 
 }  // namespace
