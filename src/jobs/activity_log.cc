@@ -15,8 +15,8 @@ constexpr char kTempSuffix[] = ".tmp";
 enum class LogForm { kEmpty, kUtf8, kAnsi };
 
 // A file without the mark was written by an earlier version in the ANSI
-// code page; one that cannot be read is taken for such a file, so it is
-// never appended to in a second encoding.
+// code page. One whose start cannot be read is taken for such a file: it
+// then gets its line as earlier versions wrote it.
 LogForm FormOf(File& file) {
   std::string start;
   if (!file.ReadStart(kUtf8Mark.size(), &start)) return LogForm::kAnsi;

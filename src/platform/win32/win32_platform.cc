@@ -380,10 +380,13 @@ bool Win32FileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 bool Win32FileSystem::RemoveTree(const std::string& path) {
+  // An empty path would walk the current folder.
+  if (path.empty()) return false;
   return RemoveTreeW(WithoutTrailingSeparator(WidePath(path)));
 }
 
 std::string Win32FileSystem::FindUndeletableFile(const std::string& folder) {
+  if (folder.empty()) return "";
   const std::wstring wide = WithoutTrailingSeparator(WidePath(folder));
   std::wstring held;
   if (!FindUndeletableW(wide, &held)) return "";

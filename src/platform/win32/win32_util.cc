@@ -25,7 +25,7 @@ std::string FromWide(UINT code_page, std::wstring_view wide) {
 
 std::wstring LongPath(std::wstring_view path) {
   if (path.empty()) return {};
-  const std::wstring given(path);
+  std::wstring given(path);
   // Already in a form no normalisation touches.
   if (given.rfind(L"\\\\?\\", 0) == 0 || given.rfind(L"\\\\.\\", 0) == 0) {
     return given;

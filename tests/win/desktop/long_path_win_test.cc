@@ -119,5 +119,18 @@ TEST_F(LongPathWinTest, FileOperationsWorkPastMaxPath) {
   EXPECT_EQ(fs.Stat(top), PathKind::kNone);
 }
 
+// An empty path names no folder; made absolute it would be the current one.
+TEST_F(LongPathWinTest, EmptyPathRemovesNothing) {
+  Win32FileSystem fs;
+  ASSERT_TRUE(WriteBytes(temp_.path() + L"kept.txt", "kept"));
+  EXPECT_FALSE(fs.RemoveTree(""));
+  EXPECT_EQ(ReadBytes(temp_.path() + L"kept.txt"), "kept");
+  UniqueHandle held(CreateFileW((temp_.path() + L"kept.txt").c_str(),
+                                GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held.valid());
+  EXPECT_EQ(fs.FindUndeletableFile(""), "");
+}
+
 }  // namespace
 }  // namespace qv
