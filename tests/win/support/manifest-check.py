@@ -23,9 +23,9 @@ SETTING = ("{%s}application/{%s}windowsSettings/{%s}longPathAware"
 def load_pe_reader():
     here = os.path.dirname(os.path.abspath(__file__))
     path = os.path.join(here, "..", "..", "..", "scripts", "pe-version.py")
-    spec = importlib.util.spec_from_file_location("pe_version", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    source = importlib.util.spec_from_file_location("pe_version", path)
+    module = importlib.util.module_from_spec(source)
+    source.loader.exec_module(module)
     return module
 
 
