@@ -164,7 +164,7 @@ TEST(SetAsideCutOffArchive, RenamesOnlyACutOffArchive) {
     for (const auto& [path, bytes] : c.files) fake.fs.AddFile(path, bytes);
     if (c.refuse_rename) fake.fs.refused_renames = {1};
     SetAsideCutOffArchive(fake.platform, strings, in);
-    const std::string log = fake.fs.Content("Backup.log");
+    const std::string log = fake.fs.Text("Backup.log");
     if (*c.kept_as == '\0') {
       EXPECT_EQ(log, "");
       EXPECT_EQ(fake.fs.HasFile(archive), !c.files.empty());

@@ -132,7 +132,7 @@ struct JobWorld {
     }
     return fake_.trace.size();
   }
-  std::string Log() const { return fake_.fs.Content("C:\\app\\Backup.log"); }
+  std::string Log() const { return fake_.fs.Text("C:\\app\\Backup.log"); }
 
   FakePlatform fake_;
   AppState app_;

@@ -57,7 +57,7 @@ class TaskTabTest : public ::testing::Test {
     return std::all_of(members.begin(), members.end(),
                        [&](Control c) { return Enabled(c) == enabled; });
   }
-  std::string Log() { return fake_.fs.Content("C:\\app\\Backup.log"); }
+  std::string Log() { return fake_.fs.Text("C:\\app\\Backup.log"); }
 
   void ExpectTaskPresentState() {
     EXPECT_TRUE(AllEnabled(OptionGroup::kFrequency, false));

@@ -414,6 +414,12 @@ std::string FakeFileSystem::Content(const std::string& path) const {
   return it == nodes_.end() ? "" : it->second.content;
 }
 
+std::string FakeFileSystem::Text(const std::string& path) const {
+  std::string content = Content(path);
+  if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3);
+  return content;
+}
+
 int FakeFileSystem::OpenHandles(const std::string& path) const {
   auto it = nodes_.find(Key(path));
   return it == nodes_.end() ? 0 : static_cast<int>(it->second.handles.size());

@@ -79,6 +79,8 @@ class FakeFileSystem : public FileSystem {
   void AddFolder(const std::string& path);
   bool HasFile(const std::string& path) const;
   std::string Content(const std::string& path) const;  // empty if missing
+  /// Content without a leading UTF-8 mark, as an editor shows the text.
+  std::string Text(const std::string& path) const;
   int OpenHandles(const std::string& path) const;
 
   std::set<std::string> read_only;  // paths (any case) that refuse writing

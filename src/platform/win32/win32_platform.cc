@@ -193,8 +193,28 @@ ModeFlags FlagsFor(OpenMode mode) {
 
 }  // namespace
 
+namespace {
+
+// A "\\?\" path is taken literally, so a doubled separator would name a
+// different file: parts are joined with exactly one.
+std::wstring Joined(const std::wstring& folder, const std::wstring& name) {
+  if (folder.empty() || folder.back() == L'\\') return folder + name;
+  return folder + L'\\' + name;
+}
+
+// "\\?\C:\" keeps its separator: without it, it would name the volume.
+std::wstring WithoutTrailingSeparator(std::wstring path) {
+  while (path.size() > 1 && path.back() == L'\\' &&
+         path[path.size() - 2] != L':') {
+    path.pop_back();
+  }
+  return path;
+}
+
+}  // namespace
+
 PathKind Win32FileSystem::Stat(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kNone;
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kFolder
                                                  : PathKind::kFile;
@@ -203,7 +223,7 @@ PathKind Win32FileSystem::Stat(const std::string& path) {
 std::unique_ptr<File> Win32FileSystem::Open(const std::string& path,
                                             OpenMode mode) {
   const ModeFlags f = FlagsFor(mode);
-  UniqueHandle handle(CreateFileW(Widen(path).c_str(), f.access, f.share,
+  UniqueHandle handle(CreateFileW(WidePath(path).c_str(), f.access, f.share,
                                   nullptr, f.disposition, FILE_ATTRIBUTE_NORMAL,
                                   nullptr));
   if (!handle.valid()) return nullptr;
@@ -211,7 +231,7 @@ std::unique_ptr<File> Win32FileSystem::Open(const std::string& path,
 }
 
 bool Win32FileSystem::Replace(const std::string& from, const std::string& to) {
-  return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
+  return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
@@ -267,17 +287,17 @@ std::unique_ptr<FileTurn> Win32FileSystem::TakeTurn(const std::string& path) {
 }
 
 bool Win32FileSystem::Remove(const std::string& path) {
-  return DeleteFileW(Widen(path).c_str()) != 0;
+  return DeleteFileW(WidePath(path).c_str()) != 0;
 }
 
 std::vector<std::string> Win32FileSystem::ListFiles(
     const std::string& folder, const std::string& pattern) {
   std::vector<std::string> names;
-  std::string query = folder;
-  if (!query.empty() && query.back() != '\\') query.push_back('\\');
-  query += pattern;
+  // The pattern is added after the conversion: its wildcards are no part of
+  // a path to normalise.
+  const std::wstring query = Joined(WidePath(folder), Widen(pattern));
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(Widen(query).c_str(), &data);
+  HANDLE find = FindFirstFileW(query.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -295,13 +315,13 @@ namespace {
 template <typename Visit>
 bool ForEachEntry(const std::wstring& folder, Visit visit) {
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  HANDLE find = FindFirstFileW(Joined(folder, L"*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return true;
   bool go_on = true;
   do {
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
-    go_on = visit(folder + L"\\" + name, data);
+    go_on = visit(Joined(folder, name), data);
   } while (go_on && FindNextFileW(find, &data));
   FindClose(find);
   return go_on;
@@ -351,22 +371,30 @@ bool FindUndeletableW(const std::wstring& folder, std::wstring* held) {
 }  // namespace
 
 bool Win32FileSystem::MakeFolder(const std::string& path) {
-  return CreateDirectoryW(Widen(path).c_str(), nullptr) != 0;
+  return CreateDirectoryW(WidePath(path).c_str(), nullptr) != 0;
 }
 
 bool Win32FileSystem::Rename(const std::string& from, const std::string& to) {
-  return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
+  return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
                      MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool Win32FileSystem::RemoveTree(const std::string& path) {
-  return RemoveTreeW(Widen(path));
+  // An empty path would walk the current folder.
+  if (path.empty()) return false;
+  return RemoveTreeW(WithoutTrailingSeparator(WidePath(path)));
 }
 
 std::string Win32FileSystem::FindUndeletableFile(const std::string& folder) {
+  if (folder.empty()) return "";
+  const std::wstring wide = WithoutTrailingSeparator(WidePath(folder));
   std::wstring held;
-  FindUndeletableW(Widen(folder), &held);
-  return Narrow(held);
+  if (!FindUndeletableW(wide, &held)) return "";
+  // Told in the caller's spelling of the folder, not in the long form.
+  std::string rest = Narrow(std::wstring_view(held).substr(wide.size()));
+  if (!rest.empty() && rest.front() == '\\') rest.erase(0, 1);
+  if (folder.empty() || folder.back() == '\\') return folder + rest;
+  return folder + '\\' + rest;
 }
 
 // ---------------------------------------------------------------------------

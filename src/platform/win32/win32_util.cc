@@ -34,4 +34,34 @@ ComApartment::~ComApartment() {
   if (ok()) CoUninitialize();
 }
 
+std::wstring LongPath(std::wstring_view path) {
+  if (path.empty()) return {};
+  std::wstring given(path);
+  // Already in a form no normalisation touches.
+  if (given.rfind(L"\\\\?\\", 0) == 0 || given.rfind(L"\\\\.\\", 0) == 0) {
+    return given;
+  }
+  // The prefix switches off the normalisation of the file functions, so the
+  // path is made whole here first, with no length limit.
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFullPathNameW(given.c_str(),
+                                     static_cast<DWORD>(full.size()),
+                                     full.data(), nullptr);
+    if (n == 0) return given;
+    if (n < full.size()) {
+      full.resize(n);
+      break;
+    }
+    full.resize(n);  // n counts the terminating null here
+  }
+  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') {
+    return L"\\\\?\\" + full;
+  }
+  if (full.size() > 2 && full[0] == L'\\' && full[1] == L'\\') {
+    return L"\\\\?\\UNC" + full.substr(1);
+  }
+  return given;
+}
+
 }  // namespace qv

@@ -21,6 +21,18 @@ inline std::string Narrow(std::wstring_view wide) {
   return FromWide(CP_UTF8, wide);
 }
 
+/// The form of `path` that the file functions accept past MAX_PATH: made
+/// absolute against the current directory (which also turns '/' into '\'
+/// and resolves "." and ".."), then "\\?\C:\..." or
+/// "\\?\UNC\server\share\...". A path that already has a "\\?\" or
+/// "\\.\" prefix, and one that has no drive or server after all, is
+/// returned as it is; empty stays empty.
+std::wstring LongPath(std::wstring_view path);
+/// LongPath of a UTF-8 path.
+inline std::wstring WidePath(std::string_view utf8) {
+  return LongPath(Widen(utf8));
+}
+
 /// Owns a kernel handle; closes it once. Not copyable.
 class UniqueHandle {
  public:

@@ -1,6 +1,6 @@
 // The Activity log on the real file system: concurrent writers in two
-// processes, the time stamp of the real clock, and files that cannot be
-// opened.
+// processes converting an old log, the time stamp of the real clock, every
+// letter of a path, and files that cannot be opened.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -43,7 +43,16 @@ std::vector<std::string> Lines(const std::string& bytes) {
   return lines;
 }
 
+constexpr char kMark[] = "\xEF\xBB\xBF";
+
+// Both writers find a log of an earlier version in the ANSI code page: it is
+// converted once, and every line of both follows the old one.
 TEST_F(ActivityLogWinTest, TwoProcessesAppendingAtOnceLoseNoLine) {
+  const std::string old_line =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e 01/02/2025 10:00:00\r";
+  ASSERT_TRUE(WriteBytes(temp_.path() + L"Backup.log",
+                         text_.Utf8ToAnsi(old_line) + "\n"));
   Win32Launcher launcher;
   StartOptions options;
   options.hidden = true;
@@ -62,7 +71,12 @@ TEST_F(ActivityLogWinTest, TwoProcessesAppendingAtOnceLoseNoLine) {
       "([AB]) ([0-9]+) [0-9]{2}/[0-9]{2}/[0-9]{4} "
       "[0-9]{2}:[0-9]{2}:[0-9]{2}\r");
   std::set<std::string> seen;
-  const std::vector<std::string> lines = Lines(Log());
+  const std::string log = Log();
+  ASSERT_EQ(log.substr(0, 3), kMark);
+  std::vector<std::string> lines = Lines(log.substr(3));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), text_.AnsiToUtf8(text_.Utf8ToAnsi(old_line)));
+  lines.erase(lines.begin());
   for (const std::string& line : lines) {
     std::smatch match;
     ASSERT_TRUE(std::regex_match(line, match, form)) << line;
@@ -80,10 +94,24 @@ TEST_F(ActivityLogWinTest, LinesOfOneSecondCarryOneTimeStamp) {
     Write(kLogName, "first");
     Write(kLogName, "second");
     if (FormatLogTime(clock_.Now()) != before) continue;
-    EXPECT_EQ(Log(), "first " + before + "\r\nsecond " + before + "\r\n");
+    EXPECT_EQ(Log(), kMark + ("first " + before + "\r\nsecond " + before +
+                              "\r\n"));
     return;
   }
   FAIL() << "the clock never stood still for two lines";
+}
+
+// The ANSI code page of no locale holds both scripts; the log keeps them.
+TEST_F(ActivityLogWinTest, KeepsEveryLetterOfAPath) {
+  const std::string path =
+      "\"C:\\Users\\\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0\\"
+      "\xE3\x83\xA1\xE3\x83\xBC\xE3\x83\xAB\\\"";
+  Write(kLogName, "Database backup successfully saved to " + path);
+  const std::string log = Log();
+  ASSERT_EQ(log.rfind(kMark, 0), 0u) << log;
+  EXPECT_EQ(log.find("Database backup successfully saved to " + path + " "),
+            3u)
+      << log;
 }
 
 TEST_F(ActivityLogWinTest, DropsLinesThatCannotBeWritten) {

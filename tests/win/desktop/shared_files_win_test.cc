@@ -66,8 +66,10 @@ TEST_F(SharedFilesWinTest, TwoProcessesSavingAndLoggingLoseNothing) {
   const std::regex log_form(
       "([AB]) ([0-9]+) [0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}");
   std::set<std::string> seen;
-  const std::vector<std::string> log =
-      CrLfLines(ReadBytes(temp_.path() + L"Backup.log"));
+  // Both writers found no log; it got its UTF-8 mark once.
+  const std::string bytes_of_log = ReadBytes(temp_.path() + L"Backup.log");
+  ASSERT_EQ(bytes_of_log.substr(0, 3), "\xEF\xBB\xBF");
+  const std::vector<std::string> log = CrLfLines(bytes_of_log.substr(3));
   for (const std::string& line : log) {
     std::smatch match;
     ASSERT_TRUE(std::regex_match(line, match, log_form)) << line;

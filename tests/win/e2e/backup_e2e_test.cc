@@ -50,11 +50,7 @@ class BackupE2E : public ::testing::Test {
     EXPECT_FALSE(r.timed_out);
     return r;
   }
-  std::string Log() {
-    std::string log;
-    ReadBytes(work_ + "\\Backup.log", &log);
-    return log;
-  }
+  std::string Log() { return LogText(work_ + "\\Backup.log"); }
   std::string ArchiveName() const {
     return e2e::ArchiveName("QV-TEST-PC", user_);
   }

@@ -319,7 +319,8 @@ TEST_F(ProgramFaults, SettingsFileThatCannotBeRead) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 3u);
     const std::string log = Read(work_ + "\\Backup.log");
-    EXPECT_EQ(log.rfind(log_ + "The settings file \"" + prefs +
+    // The earlier line in the ANSI code page is kept in the converted log.
+    EXPECT_EQ(log.rfind("\xEF\xBB\xBF" + log_ + "The settings file \"" + prefs +
                             "\" could not be read. ",
                         0),
               0u)

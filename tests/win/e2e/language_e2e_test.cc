@@ -87,8 +87,7 @@ TEST(LanguageE2E, UnattendedRunFollowsTheUserLocale) {
   EXPECT_EQ(boxes[0].title, want.error_title);
   EXPECT_EQ(boxes[0].text, want.no_path_box);
 
-  std::string log;
-  ASSERT_TRUE(ReadBytes(work + "\\Backup.log", &log));
+  const std::string log = LogText(work + "\\Backup.log");
   EXPECT_EQ(log.rfind(std::string(want.no_path_log) + " ", 0), 0u) << log;
   std::string prefs;
   ASSERT_TRUE(ReadBytes(work + "\\quillvault.prefs", &prefs));

@@ -96,5 +96,72 @@ TEST_F(RestoreWin, RestoreThatCannotSucceedLeavesTheProfileAsItWas) {
   }
 }
 
+// A user folder so deep that the profile's own path is longer than 260
+// characters, with the Backup folder beside it just as deep.
+class LongPathJobs : public InProcessJobs {
+ protected:
+  void SetUp() override {
+    InProcessJobs::SetUp();
+    std::string deep = home_;
+    // Each folder name ends in Cyrillic and CJK letters, which the log must
+    // keep; the length counts UTF-16 units, as the file functions do.
+    for (char c = 'a'; W(deep).size() < 270; ++c) {
+      deep += "\\" + std::string(45, c) + "\xD0\x96\xE6\x97\xA5";
+    }
+    roaming_ = deep + "\\AppData\\Roaming";
+    profile_ = roaming_ + "\\Thunderbird";
+    ASSERT_GT(W(profile_).size(), 260u);
+    ASSERT_TRUE(MakeFolders(profile_));
+    ASSERT_TRUE(MakeFolders(deep + "\\Backups"));
+    ASSERT_TRUE(MakeSampleProfile(profile_, profile_size_));
+    SetEnvironmentVariableW(L"USERPROFILE", W(deep).c_str());
+    app_.run.profile_folder = profile_;
+    app_.run.settings.bkupdir = deep + "\\Backups\\";
+  }
+  std::string LongArchive() const {
+    const std::vector<std::string> names =
+        ListFolder(app_.run.settings.bkupdir);
+    return names.size() == 1 ? app_.run.settings.bkupdir + names[0] : "";
+  }
+};
+
+TEST_F(LongPathJobs, BackupAndRestoreOfAProfilePastMaxPath) {
+  const Tree backed_up = ReadTree(profile_);
+  ASSERT_GT(backed_up.size(), 15u);
+  Backup();
+  EXPECT_NE(LogText(work_ + "\\Backup.log")
+                .find("\"" + app_.run.settings.bkupdir + "\""),
+            std::string::npos);
+  const std::string archive = LongArchive();
+  ASSERT_GT(W(archive).size(), 260u);
+  const std::string mail =
+      profile_ + "\\Profiles\\k3x9a1.default-release\\Mail\\Local Folders";
+  ASSERT_TRUE(DeleteFileW(W(mail + "\\Inbox.msf").c_str()));
+  ASSERT_TRUE(WriteBytes(mail + "\\Inbox", "changed"));
+  ASSERT_TRUE(MakeFolders(profile_ + "\\New Folder"));
+
+  Restore(archive);
+  EXPECT_EQ(LastBox(), "Success: Restore Completed");
+  const Tree restored = ReadTree(profile_);
+  EXPECT_TRUE(restored == backed_up) << Differences(restored, backed_up);
+  // Neither the replaced profile nor the staging folder stays behind.
+  EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
+  EXPECT_EQ(LastLogLine().rfind("Restore Successful. ", 0), 0u);
+
+  // A file held open deep in the profile stops the restore, named whole.
+  const std::string inbox = mail + "\\Inbox";
+  HANDLE held = CreateFileW(W(inbox).c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Restore(archive);
+  CloseHandle(held);
+  EXPECT_NE(LastBox().find("\"" + inbox + "\" is in use by another program"),
+            std::string::npos)
+      << LastBox();
+  EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
+  const Tree after = ReadTree(profile_);
+  EXPECT_TRUE(after == backed_up) << Differences(after, backed_up);
+}
+
 }  // namespace
 }  // namespace qv::e2e

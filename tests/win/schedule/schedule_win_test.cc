@@ -172,8 +172,7 @@ TEST_F(ScheduleWinTest, DailyTaskIsCreatedListedAndRemoved) {
   EXPECT_TRUE(peer.ports_.dialogs.boxes.empty());
   EXPECT_TRUE(peer.gui_.at(Control::ButtonDeleteTask).visible);
   EXPECT_FALSE(peer.gui_.at(Control::OptionDaily).enabled);
-  std::string log;
-  ASSERT_TRUE(ReadBytes(root_ + "\\Backup.log", &log));
+  const std::string log = e2e::LogText(root_ + "\\Backup.log");
   EXPECT_EQ(log.rfind("Scheduled task successfully created. ", 0), 0u) << log;
   const std::vector<StoredTask> tasks = StoredTasks();
   ASSERT_EQ(tasks.size(), 1u);
@@ -466,8 +465,7 @@ TEST_P(ScheduledRunTest, BacksUpAndLogsInTheProgramFolder) {
   const std::vector<std::string> archives = e2e::ListFolder(backups);
   ASSERT_EQ(archives.size(), 1u);
   EXPECT_EQ(archives[0].rfind("Quillvault_QV-TEST-PC_tester_", 0), 0u);
-  std::string log;
-  ASSERT_TRUE(ReadBytes(app + "\\Backup.log", &log));
+  const std::string log = e2e::LogText(app + "\\Backup.log");
   // A task of this version wrote its creation line first.
   EXPECT_NE(
       log.find(std::string(earlier_version ? "" : "\r\n") +

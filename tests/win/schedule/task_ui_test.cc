@@ -110,11 +110,7 @@ class TaskUiTest : public ::testing::Test {
     const size_t from = call.find('"') + 1;
     return call.substr(from, call.find('"', from) - from);
   }
-  std::string Log() const {
-    std::string text;
-    e2e::ReadBytes(work_ + "\\Backup.log", &text);
-    return text;
-  }
+  std::string Log() const { return e2e::LogText(work_ + "\\Backup.log"); }
   HWND Focus() const {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;

@@ -245,6 +245,13 @@ bool ReadBytes(const std::string& path, std::string* bytes) {
   return true;
 }
 
+std::string LogText(const std::string& path) {
+  std::string bytes;
+  ReadBytes(path, &bytes);
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+  return bytes;
+}
+
 bool Exists(const std::string& path) {
   return GetFileAttributesW(W(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

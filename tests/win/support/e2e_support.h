@@ -55,6 +55,9 @@ void RemoveTree(const std::string& path);
 bool MakeFolders(const std::string& path);
 bool WriteBytes(const std::string& path, const std::string& bytes);
 bool ReadBytes(const std::string& path, std::string* bytes);
+/// The text of an Activity log: its bytes without the leading UTF-8 mark;
+/// empty when it cannot be read.
+std::string LogText(const std::string& path);
 bool Exists(const std::string& path);
 bool IsFolder(const std::string& path);
 std::vector<std::string> ListFolder(const std::string& folder);

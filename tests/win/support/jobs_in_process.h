@@ -71,8 +71,7 @@ class InProcessJobs : public ::testing::Test {
     return work_ + "\\backups\\Quillvault_QV-PC_tester_" + date + ".7z";
   }
   std::string LastLogLine() const {
-    std::string log;
-    ReadBytes(work_ + "\\Backup.log", &log);
+    const std::string log = LogText(work_ + "\\Backup.log");
     if (log.size() < 2) return "";
     const size_t start = log.rfind("\r\n", log.size() - 3);
     return log.substr(start == std::string::npos ? 0 : start + 2);

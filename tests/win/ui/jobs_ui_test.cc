@@ -90,11 +90,7 @@ class JobsUiTest : public ::testing::Test {
   std::string Archive() const {
     return backups_ + e2e::ArchiveName("QV-UI-PC", "tester");
   }
-  std::string Log() const {
-    std::string log;
-    e2e::ReadBytes(work_ + "\\Backup.log", &log);
-    return log;
-  }
+  std::string Log() const { return e2e::LogText(work_ + "\\Backup.log"); }
   std::string Status() const {
     return app_->StatusText(ControlId(Control::MainStatusBar));
   }
