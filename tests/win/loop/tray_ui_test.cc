@@ -70,6 +70,12 @@ class TrayUiTest : public ::testing::Test {
     ASSERT_TRUE(e2e::WriteBytes(work_ + "\\quillvault.exe", bytes));
   }
   void TearDown() override {
+    // A pop-up menu still open holds the program in its menu loop, where the
+    // quit command would wait; it is closed as a user would.
+    if (VisibleMenu() != nullptr) {
+      Xdotool("key Escape");
+      WaitFor([] { return VisibleMenu() == nullptr; }, 5000);
+    }
     if (app_ != nullptr && running()) {
       EXPECT_EQ(app_->End(MenuId(MenuItem::QuitApp)), 0u);
     }
