@@ -134,7 +134,7 @@ TEST_F(LauncherTest, HandsAnInputTextAndThenEndsTheInput) {
   };
   const Case cases[] = {
       {std::string("p\xC3\xA4ss \xD0\x96\n"), false,
-       "stdin=70c3a47373d0960a"},
+       "stdin=70c3a4737320d0960a"},
       {std::string(), false, "stdin="},
       {std::nullopt, true, "stdin="},
   };
