@@ -44,7 +44,7 @@ struct Settings {
   int64_t language = kLanguageReadDefault;
   int64_t keep_backups = 0;
   int64_t encrypt = 0;
-  std::string password_dpapi = "";
+  std::string password_dpapi{};
 };
 
 /// Start-up step: opens the file and leaves it current, unchanged; when it

@@ -128,7 +128,7 @@ bool MakeInputPipe(const std::string& text, ChildPipes* pipes) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE read = nullptr;
   HANDLE write = nullptr;
-  const DWORD size = static_cast<DWORD>(text.size() + 4096);
+  const auto size = static_cast<DWORD>(text.size() + 4096);
   if (!CreatePipe(&read, &write, &inherit, size)) return false;
   pipes->input = UniqueHandle(read);
   UniqueHandle writer(write);

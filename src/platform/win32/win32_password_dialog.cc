@@ -169,7 +169,8 @@ std::optional<PasswordEntry> Win32Gui::AskPassword(
   if (confirm) {
     form.Item(kConfirmLabelId, kStaticClass, SS_LEFT, 7, confirm_y, kInner,
               10);
-    form.Item(kConfirmId, kEditClass, kField, 7, confirm_y + 12, kInner, 14);
+    form.Item(kConfirmId, kEditClass, kField, 7,
+              static_cast<short>(confirm_y + 12), kInner, 14);
   }
   if (warning) {
     form.Item(kWarningId, kStaticClass, SS_LEFT, 7, warning_y, kInner, 30);

@@ -530,7 +530,7 @@ struct LocalBlob {
     LocalFree(blob.pbData);
   }
   std::string Bytes() const {
-    return std::string(reinterpret_cast<const char*>(blob.pbData), blob.cbData);
+    return {reinterpret_cast<const char*>(blob.pbData), blob.cbData};
   }
 };
 
