@@ -38,8 +38,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   qv::Win32WindowList windows;
   qv::Win32Dialogs dialogs;
   qv::Win32System system;
-  qv::Platform platform{env,       clock,   text,    fs,    launcher,
-                        processes, windows, dialogs, system};
+  qv::Win32Secrets secrets;
+  qv::Platform platform{env,       clock,   text,    fs,      launcher,
+                        processes, windows, dialogs, system, secrets};
   int code = 0;
   {
     // Message boxes are owned by the main window once it exists.

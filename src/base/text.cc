@@ -1,5 +1,8 @@
 #include "base/text.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace qv {
 
 namespace {
@@ -139,6 +142,65 @@ std::string ZeroPadded(int value, int width) {
     digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
   }
   return digits;
+}
+
+namespace {
+
+constexpr char kBase64[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int Base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+}  // namespace
+
+std::string Base64Encode(std::string_view bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const size_t n = std::min<size_t>(3, bytes.size() - i);
+    uint32_t group = 0;
+    for (size_t k = 0; k < 3; ++k) {
+      const auto byte =
+          k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u;
+      group = (group << 8) | byte;
+    }
+    for (size_t k = 0; k < 4; ++k) {
+      out.push_back(k <= n ? kBase64[(group >> (18 - 6 * k)) & 63] : '=');
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> Base64Decode(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string out;
+  for (size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    size_t pad = 0;
+    while (last && pad < 2 && text[i + 3 - pad] == '=') ++pad;
+    uint32_t group = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      const int value = k < 4 - pad ? Base64Value(text[i + k]) : 0;
+      if (value < 0) return std::nullopt;
+      group = (group << 6) | static_cast<uint32_t>(value);
+    }
+    // Bits that the padding drops must be zero, as the encoder leaves them.
+    if ((pad == 1 && (group & 0xFF) != 0) ||
+        (pad == 2 && (group & 0xFFFF) != 0)) {
+      return std::nullopt;
+    }
+    for (size_t k = 0; k < 3 - pad; ++k) {
+      out.push_back(static_cast<char>((group >> (16 - 8 * k)) & 0xFF));
+    }
+  }
+  return out;
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 // Small platform-neutral text helpers over UTF-8 std::string.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,5 +35,11 @@ std::string Fill(std::string_view text, const std::string& first,
 /// Decimal, zero-padded to at least `width` digits.
 std::string ZeroPadded(int value, int width);
 inline std::string TwoDigits(int value) { return ZeroPadded(value, 2); }
+
+/// Standard base64 with padding, on one line.
+std::string Base64Encode(std::string_view bytes);
+/// The bytes again; nothing for any text that Base64Encode cannot have made
+/// (a character outside the alphabet, a wrong length or padding).
+std::optional<std::string> Base64Decode(std::string_view text);
 
 }  // namespace qv

@@ -47,5 +47,27 @@ TEST(TwoDigits, PadsSingleDigits) {
   EXPECT_EQ(ZeroPadded(12345, 4), "12345");
 }
 
+TEST(Base64, KnownVectorsAndRoundTripOfEveryByte) {
+  const std::pair<std::string, std::string> vectors[] = {
+      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
+      {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+  };
+  for (const auto& [plain, encoded] : vectors) {
+    EXPECT_EQ(Base64Encode(plain), encoded);
+    EXPECT_EQ(Base64Decode(encoded), plain);
+  }
+  std::string every;
+  for (int b = 0; b < 256; ++b) every.push_back(static_cast<char>(b));
+  EXPECT_EQ(Base64Decode(Base64Encode(every)), every);
+}
+
+TEST(Base64, RejectsWhatTheEncoderCannotHaveWritten) {
+  for (const char* damaged : {"Zm9", "Zm9v!A==", "Z===", "Zg=a", "Zh==",
+                              "Zm9=Zm9v", "====", "Zm9v\n"}) {
+    EXPECT_EQ(Base64Decode(damaged), std::nullopt) << damaged;
+  }
+}
+
 }  // namespace
 }  // namespace qv

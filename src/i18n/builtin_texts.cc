@@ -25,6 +25,8 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"TextUltra", "Ultra"},
     {"TextKeepBackups", "Keep backups:"},
     {"TextKeepHint", "(0 keeps all)"},
+    {"CheckEncrypt", "Encrypt backups"},
+    {"ButtonSetPassword", "Set password..."},
 
     {"_GROUP_", "TaskWindow"},
     {"ThirdTab", "Backup Task"},
@@ -93,6 +95,25 @@ constexpr TextDefault kBuiltInTexts[] = {
      "The backup folder cannot lie inside the Thunderbird folder \"%1\": "
      "every backup would copy the earlier ones, and a restore would delete "
      "them. Please choose another folder."},
+    {"PasswordTitle", "Backup password"},
+    {"PasswordPrompt", "Password for the backups (at least 8 characters):"},
+    {"PasswordAgain",
+     "The stored backup password cannot be read by this user on this "
+     "computer. Enter the password for the backups from now on (at least 8 "
+     "characters):"},
+    {"PasswordConfirm", "Enter the password again:"},
+    {"PasswordWarning",
+     "Keep this password safe. Nobody can open a backup made with it without "
+     "it: a lost password means a lost backup."},
+    {"PasswordTooShort", "The password needs at least 8 characters."},
+    {"PasswordMismatch",
+     "The two entries differ. Please enter the password again."},
+    {"PasswordControl",
+     "The password cannot hold line breaks or other control characters."},
+    {"PasswordNotSaved",
+     "The password could not be protected for this user, so it was not saved."},
+    {"PasswordOk", "OK"},
+    {"PasswordCancel", "Cancel"},
 
     {"_GROUP_", "Misc"},
     {"AppRunning",
@@ -131,6 +152,10 @@ constexpr TextDefault kBuiltInTexts[] = {
      "A restore would delete \"%1\", which lies inside the Thunderbird "
      "folder that the restore replaces. Move it out of the Thunderbird "
      "folder first."},
+    {"PasswordAsk",
+     "This backup is protected by a password. Enter its password:"},
+    {"WrongPassword",
+     "The password is wrong: the archive \"%1\" could not be opened with it."},
 
     {"_GROUP_", "LogMessages"},
     {"LogNoPath", "No backup path defined."},
@@ -166,6 +191,13 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"LogReplaceFailed",
      "Backup failed, the new archive could not take the place of \"%1\"; the "
      "earlier backup of the day is kept."},
+    {"LogNoPassword",
+     "Backup failed, encryption is on but no backup password is set; no "
+     "backup was made."},
+    {"LogPasswordUnusable",
+     "Backup failed, the stored backup password cannot be read by this user "
+     "on this computer (it was saved by another user or computer, or it is "
+     "damaged); no backup was made. Set the password again in Quillvault."},
 
     {"_END_", ""},
 };

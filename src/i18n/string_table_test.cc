@@ -48,6 +48,23 @@ constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
     {"LogMessages", "LogProfileEmpty"},
     {"LogMessages", "LogTestFailed"},
     {"LogMessages", "LogReplaceFailed"},
+    {"7-Zip", "CheckEncrypt"},
+    {"7-Zip", "ButtonSetPassword"},
+    {"Messages", "PasswordTitle"},
+    {"Messages", "PasswordPrompt"},
+    {"Messages", "PasswordAgain"},
+    {"Messages", "PasswordConfirm"},
+    {"Messages", "PasswordWarning"},
+    {"Messages", "PasswordTooShort"},
+    {"Messages", "PasswordMismatch"},
+    {"Messages", "PasswordControl"},
+    {"Messages", "PasswordNotSaved"},
+    {"Messages", "PasswordOk"},
+    {"Messages", "PasswordCancel"},
+    {"RestoreMsgs", "PasswordAsk"},
+    {"RestoreMsgs", "WrongPassword"},
+    {"LogMessages", "LogNoPassword"},
+    {"LogMessages", "LogPasswordUnusable"},
 };
 
 TEST(BuiltInTexts, HoldNineGroupsAndTheOriginalKeysPlusTheAddedOnes) {

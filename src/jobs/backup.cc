@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "i18n/language.h"
 #include "jobs/activity_log.h"
+#include "jobs/encryption.h"
 #include "jobs/mail_client.h"
 #include "jobs/retention.h"
 #include "settings/settings.h"
@@ -99,12 +100,18 @@ std::string ArchiveArgument(const std::string& folder,
 }
 
 std::string BackupParameters(const BackupInputs& in, const std::string& name) {
-  return "a -mmt -mx=" + std::to_string(in.level) + " -slp -y " +
+  const std::string encryption =
+      in.password ? std::string(kPasswordSwitches) + " " : "";
+  return "a -mmt -mx=" + std::to_string(in.level) + " -slp -y " + encryption +
          ArchiveArgument(in.folder, name) + " " + QuotedIfBlank(in.profile);
 }
 
 std::string TestParameters(const BackupInputs& in, const std::string& name) {
-  return "t " + ArchiveArgument(in.folder, name);
+  // An encrypted archive asks for its password when opened; a bare -p
+  // would mean the empty password instead.
+  const std::string encryption =
+      in.password ? std::string(kPasswordInputSwitch) + " " : "";
+  return "t " + encryption + ArchiveArgument(in.folder, name);
 }
 
 namespace {
@@ -131,14 +138,16 @@ std::string FreshArchiveName(FileSystem& fs, const BackupInputs& in) {
   return path.empty() ? "" : path.substr(in.folder.size());
 }
 
-std::unique_ptr<Program> StartArchiver(Launcher& launcher,
-                                       const std::string& parameters) {
+std::unique_ptr<Program> StartArchiver(
+    Launcher& launcher, const std::string& parameters,
+    const std::optional<std::string>& input) {
   StartOptions options;
   options.hidden = true;
   options.keep_handle = true;
   // A question of the archiver (a password it wants) ends at once instead
   // of waiting for ever for an answer nobody can give.
   options.empty_input = true;
+  options.input = input;
   StartResult result =
       launcher.StartProgram(kArchiver, parameters, "", options);
   if (!result.started) return nullptr;
@@ -270,10 +279,14 @@ int ArchiverExitCode(const ArchiverOutcome& outcome) {
 
 namespace {
 
-// Runs the archiver with `parameters` to its end.
+// Runs the archiver with `parameters` to its end; it reads the password, if
+// any, from its input.
 ArchiverOutcome RunArchiver(Launcher& launcher, const std::string& parameters,
-                            BackupFront& front) {
-  std::unique_ptr<Program> archiver = StartArchiver(launcher, parameters);
+                            const BackupInputs& in, BackupFront& front) {
+  std::optional<std::string> input;
+  if (in.password) input = PasswordInput(*in.password);
+  std::unique_ptr<Program> archiver =
+      StartArchiver(launcher, parameters, input);
   if (archiver) {
     front.WaitForArchiver(*archiver);
     archiver->WaitForExit();
@@ -296,14 +309,14 @@ JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
   }
   const std::string fresh_path = in.folder + fresh;
   const ArchiverOutcome made =
-      RunArchiver(p.launcher, BackupParameters(in, fresh), front);
+      RunArchiver(p.launcher, BackupParameters(in, fresh), in, front);
   JobOutcome outcome;
   if (!made.succeeded()) {
     outcome = JobOutcome::Failed(ArchiverExitCode(made),
                                  OutcomeLogMessage(app.strings, in, made));
   } else {
     const ArchiverOutcome tested =
-        RunArchiver(p.launcher, TestParameters(in, fresh), front);
+        RunArchiver(p.launcher, TestParameters(in, fresh), in, front);
     if (!tested.succeeded()) {
       outcome = JobOutcome::Failed(
           ArchiverExitCode(tested),
@@ -464,6 +477,9 @@ JobOutcome RunBackup(AppState& app, Gui& gui) {
     Box(app, "Error", refusal, BoxIcon::kError);
     return JobOutcome::Failed(1, refusal);
   }
+  if (!WindowBackupPassword(app, gui, &in.password)) {
+    return JobOutcome::Cancelled();
+  }
   if (!AskToCloseClient(app)) return JobOutcome::Cancelled();
   WindowFront front(app, gui);
   front.Status("Messages", "StatusBackup");
@@ -498,6 +514,12 @@ JobOutcome RunUnattendedBackup(AppState& app) {
   BackupInputs in = CommonInputs(p, folder);
   in.level = level;
   in.profile = ProfileFolder(p.env);
+  std::string no_password;
+  if (!BackupPassword(app, &in.password, &no_password)) {
+    WriteLog(p, kLogName, no_password);
+    Box(app, "Error", no_password, BoxIcon::kError);
+    return JobOutcome::Failed(kExitPasswordUnusable, no_password);
+  }
 
   UnattendedFront front;
   JobOutcome outcome = RunBackupCore(app, in, front);

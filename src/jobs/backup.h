@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/gui.h"
@@ -36,6 +37,9 @@ struct BackupInputs {
   std::string user;
   std::string date;     // yyyymmdd
   std::string profile;  // the Profile folder, no trailing separator
+  /// With a password the archive and its names are encrypted; the password
+  /// reaches the archiver on its standard input only.
+  std::optional<std::string> password = std::nullopt;
 };
 
 /// USERPROFILE followed by kRoamingSuffix, read anew each time.
@@ -73,7 +77,8 @@ std::string ArchivePath(const BackupInputs& in);
 /// quoted when it holds one ("D:\My Backups\"Quillvault_...).
 std::string ArchiveArgument(const std::string& folder, const std::string& name);
 /// The add command for the archiver, writing the archive `name` in the Backup
-/// folder; the Profile folder is quoted when it holds a blank.
+/// folder; the Profile folder is quoted when it holds a blank. With a
+/// password, the switches that make the archiver read it from its input.
 std::string BackupParameters(const BackupInputs& in, const std::string& name);
 /// The test command for the archive `name` in the Backup folder.
 std::string TestParameters(const BackupInputs& in, const std::string& name);
@@ -90,9 +95,11 @@ struct ArchiverOutcome {
   bool succeeded() const { return started && exit_known && exit_code == 0; }
 };
 
-/// Starts "7z.exe" hidden with a handle kept; null when it cannot start.
-std::unique_ptr<Program> StartArchiver(Launcher& launcher,
-                                       const std::string& parameters);
+/// Starts "7z.exe" hidden with a handle kept; null when it cannot start. Its
+/// input holds `input` and then ends, or ends at once without one.
+std::unique_ptr<Program> StartArchiver(
+    Launcher& launcher, const std::string& parameters,
+    const std::optional<std::string>& input = std::nullopt);
 /// Collects the outcome of an archiver that has ended (or never started).
 ArchiverOutcome ArchiverResult(Program* archiver);
 

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "jobs/activity_log.h"
+#include "jobs/encryption.h"
 #include "jobs/mail_client.h"
 
 namespace qv {
@@ -22,14 +23,17 @@ std::string MakeStagingFolder(FileSystem& fs, const std::string& profile) {
 }
 
 ArchiverOutcome Extract(Launcher& launcher, const std::string& staging,
-                        const std::string& archive) {
+                        const std::string& archive,
+                        const std::optional<std::string>& password) {
   StartOptions options;
   options.hidden = true;
   options.wait = true;
   options.keep_handle = true;
   options.empty_input = true;
+  if (password) options.input = PasswordInput(*password);
   StartResult result = launcher.StartProgram(
-      kArchiver, RestoreParameters(staging, archive), "", options);
+      kArchiver, RestoreParameters(staging, archive, password.has_value()), "",
+      options);
   return ArchiverResult(result.started ? result.program.get() : nullptr);
 }
 
@@ -63,16 +67,20 @@ RestoreOutcome Swap(FileSystem& fs, const std::string& profile,
 }  // namespace
 
 std::string RestoreParameters(const std::string& staging,
-                              const std::string& archive) {
-  return "x -o" + QuotedIfBlank(staging) + " -y " + QuotedIfBlank(archive);
+                              const std::string& archive, bool password) {
+  return "x -o" + QuotedIfBlank(staging) + " -y " +
+         (password ? std::string(kPasswordInputSwitch) + " " : "") +
+         QuotedIfBlank(archive);
 }
 
 RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
-                              const std::string& archive) {
+                              const std::string& archive,
+                              const std::optional<std::string>& password) {
   const std::string profile = destination + kProfileFolderName;
   const std::string staging = MakeStagingFolder(p.fs, profile);
   if (staging.empty()) return Failed(RestoreFailure::kNotReplaced);
-  const ArchiverOutcome extracted = Extract(p.launcher, staging, archive);
+  const ArchiverOutcome extracted =
+      Extract(p.launcher, staging, archive, password);
   const std::string top = staging + "\\" + kProfileFolderName;
   RestoreOutcome outcome;
   if (!extracted.started) {
@@ -111,6 +119,8 @@ std::string RestoreFailureReason(StringTable& strings,
                       : "?");
     case RestoreFailure::kPasswordProtected:
       return text("PasswordProtected", archive);
+    case RestoreFailure::kWrongPassword:
+      return text("WrongPassword", archive);
     case RestoreFailure::kNoProfileInArchive:
       return text("NoProfileInArchive", archive);
     case RestoreFailure::kProfileInUse:
@@ -170,6 +180,39 @@ std::string AskForArchive(AppState& app, Gui& gui) {
   return archive;
 }
 
+// The stored backup password, whether or not encryption is on now: archives
+// made before it was turned off still need it.
+std::optional<std::string> StoredArchivePassword(AppState& app) {
+  std::string password;
+  if (ReadStoredPassword(app, &password) != StoredPassword::kReady) {
+    return std::nullopt;
+  }
+  return password;
+}
+
+// 7-Zip's exit code for a fatal error, which a wrong password gives.
+constexpr int kArchiverFatal = 2;
+
+bool IsFatalArchiverError(const RestoreOutcome& outcome) {
+  return outcome.failure == RestoreFailure::kArchiverFailed &&
+         outcome.archiver.exit_known &&
+         outcome.archiver.exit_code == kArchiverFatal;
+}
+
+// True when the archive needs a password that was not given, or not the
+// one given. 7-Zip ends a wrong password and a damaged archive with the same
+// code; a run without any password tells them apart, as an encrypted archive
+// then stops at its question. That run's outcome stands otherwise.
+bool WantsPassword(Platform& p, const std::string& destination,
+                   const std::string& archive,
+                   const std::optional<std::string>& given,
+                   RestoreOutcome* outcome) {
+  if (outcome->failure == RestoreFailure::kPasswordProtected) return true;
+  if (!given || !IsFatalArchiverError(*outcome)) return false;
+  *outcome = RestoreProfile(p, destination, archive, std::nullopt);
+  return outcome->failure == RestoreFailure::kPasswordProtected;
+}
+
 }  // namespace
 
 JobOutcome RunRestore(AppState& app, Gui& gui) {
@@ -196,7 +239,19 @@ JobOutcome RunRestore(AppState& app, Gui& gui) {
     return JobOutcome::Failed(1, reason);
   }
   gui.SetStatusText(Text(app, "RestoreMsgs", "StatusText1"));
-  const RestoreOutcome outcome = RestoreProfile(p, destination, archive);
+  std::optional<std::string> password = StoredArchivePassword(app);
+  RestoreOutcome outcome = RestoreProfile(p, destination, archive, password);
+  if (WantsPassword(p, destination, archive, password, &outcome)) {
+    DropQueuedEvents(gui);
+    // Without an answer the archive stays one protected by a password.
+    password = AskArchivePassword(app, gui);
+    if (password) {
+      outcome = RestoreProfile(p, destination, archive, password);
+      if (IsFatalArchiverError(outcome)) {
+        outcome.failure = RestoreFailure::kWrongPassword;
+      }
+    }
+  }
   DropQueuedEvents(gui);
   gui.SetStatusText(Text(app, "MainWindow", "StatusBarText"));
   if (outcome.succeeded()) {

@@ -5,6 +5,7 @@
 // failure puts everything back, so the profile is never lost.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "i18n/string_table.h"
@@ -21,6 +22,7 @@ enum class RestoreFailure {
   kArchiverNotStarted,
   kArchiverFailed,      // 7-Zip's exit code was not 0
   kPasswordProtected,   // 7-Zip stopped at its question for the password
+  kWrongPassword,       // the password given was not the archive's
   kNoProfileInArchive,  // no folder Thunderbird at the top of the archive
   kProfileInUse,        // a file of the profile is held by another program
   kNotReplaced,         // a folder could not be made or renamed
@@ -38,16 +40,20 @@ struct RestoreOutcome {
 };
 
 /// The extract command: "x -o" staging " -y " archive, each path quoted
-/// when it holds a blank. `staging` must not end with a separator.
+/// when it holds a blank. `staging` must not end with a separator. With a
+/// password to give, the switch that makes 7-Zip read it as UTF-8.
 std::string RestoreParameters(const std::string& staging,
-                              const std::string& archive);
+                              const std::string& archive,
+                              bool password = false);
 
 /// Replaces `destination` + "Thunderbird" by the folder Thunderbird of
 /// `archive`. `destination` ends with a separator. On failure the profile
 /// is as it was and no staging folder is left, except with kLeftAside, when
-/// the platform refused both the swap and the renaming back.
-RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
-                              const std::string& archive);
+/// the platform refused both the swap and the renaming back. A password is
+/// given to 7-Zip on its input, never on its command line.
+RestoreOutcome RestoreProfile(
+    Platform& p, const std::string& destination, const std::string& archive,
+    const std::optional<std::string>& password = std::nullopt);
 
 /// The reason of a failed restore, one sentence in the loaded language.
 std::string RestoreFailureReason(StringTable& strings,
@@ -62,7 +68,9 @@ inline constexpr int kArchiverStopped = 255;
 /// Restores the Profile folder from an archive the user picks, after two
 /// questions; runs to its end inside the handler that started it. An archive
 /// or a Backup folder inside the Profile folder is refused: the restore would
-/// delete it with the old profile.
+/// delete it with the old profile. An encrypted archive is opened with the
+/// stored password first; when that is missing or not the archive's, the
+/// user is asked once.
 JobOutcome RunRestore(AppState& app, Gui& gui);
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "jobs/encryption.h"
 #include "jobs/job_world_test.h"
 
 namespace qv {
@@ -360,6 +361,118 @@ TEST(RestoreJob, NothingInsideTheProfileIsEverDeleted) {
     EXPECT_EQ(t.Boxes().back().find("Error: " + reason), 0u)
         << t.Boxes().back();
     EXPECT_NE(t.Log().find(reason), std::string::npos) << t.Log();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Encrypted archives.
+
+// The stand-in 7-Zip of an archive encrypted with `archive_password_`, as
+// the genuine one answers: no password given stops at its question (255),
+// a wrong one ends with 2, the right one extracts.
+struct EncryptedRestoreWorld : RestoreWorld {
+  EncryptedRestoreWorld() {
+    fake_.launcher.on_start = [this, extract = fake_.launcher.on_start](
+                                  const RecordedStart& start) {
+      FakeProgramScript& script = fake_.launcher.scripts["7z.exe"];
+      if (damaged_) {
+        script.exit_code = 2;
+      } else if (!start.options.input) {
+        script.exit_code = kArchiverStopped;
+      } else if (*start.options.input != PasswordInput(archive_password_)) {
+        script.exit_code = 2;
+      } else {
+        script.exit_code = 0;
+        extract(start);
+      }
+    };
+  }
+  void Store(const std::string& password) {
+    ASSERT_TRUE(StorePassword(app_, password));
+  }
+  std::string archive_password_ = "archive password";
+  bool damaged_ = false;
+};
+
+TEST(EncryptedRestore, StoredPasswordFirstThenOneQuestion) {
+  const std::string protected_reason =
+      "Error: The archive \"D:\\Backups\\x.7z\" is protected by a "
+      "password. Your Thunderbird data has not been changed.";
+  const std::string wrong_reason =
+      "Error: The password is wrong: the archive \"D:\\Backups\\x.7z\" "
+      "could not be opened with it. Your Thunderbird data has not been "
+      "changed.";
+  struct Case {
+    const char* name;
+    const char* stored;                        // "" for none
+    std::vector<std::optional<std::string>> typed;  // the dialog's answers
+    bool damaged;
+    // The archiver's inputs in order: "-" for none.
+    std::vector<std::string> inputs;
+    size_t questions;
+    std::string box;  // empty: restored
+  } cases[] = {
+      {"stored password fits", "archive password", {}, false,
+       {"archive password\n"}, 0, ""},
+      {"none stored, the typed one fits", "", {"archive password"}, false,
+       {"-", "archive password\n"}, 1, ""},
+      {"stored one is another, the typed one fits", "older password",
+       {"archive password"}, false,
+       {"older password\n", "-", "archive password\n"}, 1, ""},
+      {"typed one is wrong", "", {"guess one"}, false,
+       {"-", "guess one\n"}, 1, wrong_reason},
+      {"question cancelled", "older password", {std::nullopt}, false,
+       {"older password\n", "-"}, 1, protected_reason},
+      // 7-Zip's 2 after a password may also be damage: a run without one
+      // tells, and a damaged archive is never taken for a wrong password.
+      {"damaged archive", "older password", {}, true,
+       {"older password\n", "-"}, 0,
+       "Error: 7-Zip ended with exit code 2 while extracting "
+       "\"D:\\Backups\\x.7z\". Your Thunderbird data has not been "
+       "changed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EncryptedRestoreWorld t;
+    if (*c.stored != '\0') t.Store(c.stored);
+    t.damaged_ = c.damaged;
+    for (const auto& answer : c.typed) {
+      if (answer) {
+        t.gui_.password_answers.push_back(PasswordEntry{*answer, ""});
+      } else {
+        t.gui_.password_answers.push_back(std::nullopt);
+      }
+    }
+    RunRestore(t.app_, t.gui_);
+    std::vector<std::string> inputs;
+    for (const RecordedStart& start : t.fake_.launcher.starts) {
+      inputs.push_back(start.options.input.value_or("-"));
+      EXPECT_EQ(start.parameters.find("password"), std::string::npos);
+      EXPECT_EQ(start.parameters.find("-sccUTF-8") != std::string::npos,
+                start.options.input.has_value());
+    }
+    EXPECT_EQ(inputs, c.inputs);
+    EXPECT_EQ(t.gui_.password_prompts.size(), c.questions);
+    for (const PasswordPrompt& prompt : t.gui_.password_prompts) {
+      EXPECT_TRUE(prompt.confirm_label.empty());  // one field
+    }
+    for (const auto& answer : c.typed) {
+      if (answer) {
+        EXPECT_EQ(t.Log().find(*answer), std::string::npos);
+      }
+    }
+    if (*c.stored != '\0') {
+      EXPECT_EQ(t.Log().find(c.stored), std::string::npos);
+    }
+    if (c.box.empty()) {
+      EXPECT_EQ(t.Boxes().back(), "Success: Restore Completed");
+      EXPECT_EQ(t.fake_.fs.Content(std::string(kProfile) + "\\profiles.ini"),
+                "new ini");
+    } else {
+      EXPECT_EQ(t.Boxes().back(), c.box);
+      EXPECT_EQ(t.Tree(kProfile), t.before_);
+      EXPECT_EQ(t.InRoaming(), std::set<std::string>{"THUNDERBIRD"});
+    }
   }
 }
 

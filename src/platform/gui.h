@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,9 @@ enum class Control {
   TextKeepBackups,
   KeepBackupsSpin,
   TextKeepHint,
+  // Encryption on tab 2.
+  CheckEncrypt,
+  ButtonSetPassword,
   kCount
 };
 
@@ -163,6 +167,23 @@ inline constexpr int kProgressTimerId = 1;
 
 enum class WindowShow { kHide, kRestore };
 
+/// The texts of the password dialog. Without `confirm_label` it has one
+/// entry field.
+struct PasswordPrompt {
+  std::string title;
+  std::string prompt;
+  std::string confirm_label;
+  std::string warning;  // may be empty
+  std::string ok;
+  std::string cancel;
+};
+
+/// What was typed into the password dialog's fields.
+struct PasswordEntry {
+  std::string password;
+  std::string confirmation;  // empty with a single field
+};
+
 class Gui {
  public:
   virtual ~Gui() = default;
@@ -224,6 +245,10 @@ class Gui {
                                      const std::string& start_folder,
                                      const std::string& filter_name,
                                      const std::string& pattern) = 0;
+  /// A small modal dialog whose fields hide what is typed; nothing when it
+  /// was cancelled.
+  virtual std::optional<PasswordEntry> AskPassword(
+      const PasswordPrompt& prompt) = 0;
 };
 
 /// One desktop shortcut in the making (a shell link object).

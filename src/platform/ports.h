@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -139,6 +140,11 @@ struct StartOptions {
   /// Standard input at its end from the start, so that a question the
   /// program asks ends at once instead of waiting for an answer.
   bool empty_input = false;
+  /// Standard input holding these bytes and then at its end: the program
+  /// reads them without a command line showing them, and a further question
+  /// ends at once as with empty_input. Meant for a line or two; it must fit
+  /// into a pipe's buffer.
+  std::optional<std::string> input;
 };
 
 /// A started program. Destroying it releases the handle; the program goes on.
@@ -236,6 +242,18 @@ class System {
   virtual std::string_view PayloadData(Payload which) = 0;
 };
 
+/// Keeps a secret so that only the current user on this computer can read it
+/// back (on Windows, the data protection API for the user, without a prompt).
+class Secrets {
+ public:
+  virtual ~Secrets() = default;
+  /// The protected form of `plain`; empty when the platform refuses.
+  virtual std::string Protect(std::string_view plain) = 0;
+  /// The plain bytes again; nothing when they cannot be recovered: another
+  /// user or computer protected them, or they are damaged.
+  virtual std::optional<std::string> Unprotect(std::string_view sealed) = 0;
+};
+
 /// Every port the core uses, bundled for passing by reference.
 struct Platform {
   Environment& env;
@@ -247,6 +265,7 @@ struct Platform {
   WindowList& windows;
   Dialogs& dialogs;
   System& system;
+  Secrets& secrets;
 };
 
 }  // namespace qv

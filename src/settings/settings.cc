@@ -17,6 +17,7 @@ constexpr NumberKey kNumberKeys[] = {
     {&Settings::stay_on_top, kKeyStayOnTop},
     {&Settings::language, kKeyLanguage},
     {&Settings::keep_backups, kKeyKeepBackups},
+    {&Settings::encrypt, kKeyEncrypt},
 };
 
 const char* KeyOf(int64_t Settings::*field) {
@@ -55,6 +56,8 @@ Settings LoadSettings(PrefStore& prefs) {
   s.stay_on_top = prefs.ReadNumber(kKeyStayOnTop, 0);
   s.language = prefs.ReadNumber(kKeyLanguage, kLanguageReadDefault);
   s.keep_backups = prefs.ReadNumber(kKeyKeepBackups, 0);
+  s.encrypt = prefs.ReadNumber(kKeyEncrypt, 0);
+  s.password_dpapi = prefs.ReadText(kKeyPasswordDpapi, "");
   prefs.Close();
   return s;
 }
@@ -94,9 +97,11 @@ void ChangeSetting(PrefStore& prefs, Settings& settings,
 
 void ChangeSetting(PrefStore& prefs, Settings& settings,
                    std::string Settings::*field, const std::string& text) {
-  // The Backup folder is the only text a key stands for.
   settings.*field = text;
   if (field == &Settings::bkupdir) SaveSetting(prefs, kKeyBkUpDir, text);
+  if (field == &Settings::password_dpapi) {
+    SaveSetting(prefs, kKeyPasswordDpapi, text);
+  }
 }
 
 }  // namespace qv

@@ -22,6 +22,12 @@ inline constexpr char kKeyLanguage[] = "Language";
 /// new file, which keeps its seven keys.
 inline constexpr char kKeyKeepBackups[] = "KeepBackups";
 inline constexpr int64_t kKeepBackupsMax = 999;
+/// 1: backups are encrypted with the stored password. Never written into a
+/// new file.
+inline constexpr char kKeyEncrypt[] = "Encrypt";
+/// The backup password as the platform protects it for the current user,
+/// in base64; never the password itself.
+inline constexpr char kKeyPasswordDpapi[] = "PasswordDpapi";
 
 /// A new file starts in English; a file without the key reads as Dutch.
 inline constexpr int64_t kLanguageAtCreation = 1;
@@ -37,6 +43,8 @@ struct Settings {
   int64_t stay_on_top = 0;
   int64_t language = kLanguageReadDefault;
   int64_t keep_backups = 0;
+  int64_t encrypt = 0;
+  std::string password_dpapi{};
 };
 
 /// Start-up step: opens the file and leaves it current, unchanged; when it

@@ -73,6 +73,8 @@ TEST_F(SettingsTest, LoadReadsEveryKeyWithItsReadDefault) {
       {"closetotray=1\nREOPENTB = 1\nStayOnTop = 1\nLanguage = x\n",
        {"", 1, 0, 0, 1, 1, 0}},
       {"Compression =\n[Other]\nLanguage = 3\n", {"", 0, 0, 0, 0, 0, 0}},
+      {"Encrypt = 1\nPasswordDpapi = AQID\n",
+       {"", 0, 0, 0, 0, 0, 0, 0, 1, "AQID"}},
   };
   for (const auto& c : cases) {
     fake_.fs.nodes_.clear();
@@ -85,6 +87,8 @@ TEST_F(SettingsTest, LoadReadsEveryKeyWithItsReadDefault) {
     EXPECT_EQ(got.reopen_tb, c.want.reopen_tb) << c.file;
     EXPECT_EQ(got.stay_on_top, c.want.stay_on_top) << c.file;
     EXPECT_EQ(got.language, c.want.language) << c.file;
+    EXPECT_EQ(got.encrypt, c.want.encrypt) << c.file;
+    EXPECT_EQ(got.password_dpapi, c.want.password_dpapi) << c.file;
     EXPECT_EQ(fake_.fs.OpenHandles(kSettingsFile), 0);
   }
 }

@@ -8,6 +8,7 @@
 #include "settings/settings.h"
 #include "ui/desktop.h"
 #include "ui/main_window.h"
+#include "ui/password_tab.h"
 #include "ui/task_tab.h"
 
 namespace qv {
@@ -91,6 +92,10 @@ void OnControl(AppState& app, Gui& gui, ShellLinks& links, Control control) {
   }
   if (IsScheduleOption(control)) {
     OnScheduleOption(app, gui, control);
+    return;
+  }
+  if (IsPasswordControl(control)) {
+    OnPasswordControl(app, gui, control);
     return;
   }
   switch (control) {

@@ -75,6 +75,7 @@ void ApplySettings(AppState& app, Gui& gui) {
   // The spin box's range; a number outside it stays in the file.
   s.keep_backups = std::clamp<int64_t>(s.keep_backups, 0, kKeepBackupsMax);
   gui.SetText(Control::KeepBackupsSpin, std::to_string(s.keep_backups));
+  gui.SetState(Control::CheckEncrypt, Flag(s.encrypt));
   if (Flag(s.open_to_tray) == 1) {
     gui.SetState(Control::CheckStartInTray, 1);
     gui.AddTrayIcon(TrayTooltip(app.strings));

@@ -52,6 +52,9 @@ const Row kDesign[] = {
     {TextKeepBackups, K::kLabel, 2, 20, 103, 135, 20, "Keep backups:"},
     {KeepBackupsSpin, K::kSpin, 2, 160, 100, 60, 23, "0"},
     {TextKeepHint, K::kLabel, 2, 230, 103, 240, 20, "(0 keeps all)"},
+    // Encryption, above the compression row.
+    {CheckEncrypt, K::kCheck, 2, 20, 10, 250, 20, "Encrypt backups"},
+    {ButtonSetPassword, K::kButton, 2, 320, 6, 160, 28, "Set password..."},
     {TaskFrame, K::kFrame, 3, 5, 5, 475, 95, "Task Settings"},
     {OptionDaily, K::kOption, 3, 20, 25, 100, 20, "Daily", G::kFrequency},
     {OptionWeekly, K::kOption, 3, 20, 50, 100, 20, "Weekly", G::kFrequency},
@@ -136,6 +139,31 @@ class MainWindowTest : public ::testing::Test {
   AppState app_;
   OrderedGui gui_;
 };
+
+// The encryption row has a rectangle of its own on the 7-Zip tab.
+TEST(WindowLayout, EncryptionRowOverlapsNothingOnTheSevenZipTab) {
+  for (const Control mine : {CheckEncrypt, ButtonSetPassword}) {
+    const ControlRow& a = *FindControl(mine);
+    EXPECT_EQ(a.tab, 2);
+    for (const ControlRow& b : MainWindowControls()) {
+      if (b.tab != 2 || b.control == mine) continue;
+      const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x ||
+                         a.y + a.h <= b.y || b.y + b.h <= a.y;
+      EXPECT_TRUE(apart) << static_cast<int>(mine) << " and "
+                         << static_cast<int>(b.control);
+    }
+    // Within the page: 492 wide, the tab row taking the top of its 170.
+    EXPECT_LE(a.x + a.w, 492);
+    EXPECT_GE(a.y, 0);
+  }
+}
+
+TEST_F(MainWindowTest, EncryptCheckBoxShowsTheSetting) {
+  Build(kKeyEncrypt, 1);
+  EXPECT_EQ(gui_.at(CheckEncrypt).state, 1);
+  Build(kKeyEncrypt, 2);  // any value but 1 is off
+  EXPECT_EQ(gui_.at(CheckEncrypt).state, 0);
+}
 
 TEST_F(MainWindowTest, EveryControlIsBuiltAsDesignedInCreationOrder) {
   Build();

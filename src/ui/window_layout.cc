@@ -36,6 +36,9 @@ constexpr ControlRow kControls[] = {
     {TextKeepBackups, K::kLabel, 2, 20, 103, 135, 20, "7-Zip", "TextKeepBackups", ""},
     {KeepBackupsSpin, K::kSpin, 2, 160, 100, 60, 23, "", "", "0", G::kNone, 0, 999},
     {TextKeepHint, K::kLabel, 2, 230, 103, 240, 20, "7-Zip", "TextKeepHint", ""},
+    // Above the track bar's row, which starts at 40.
+    {CheckEncrypt, K::kCheck, 2, 20, 10, 250, 20, "7-Zip", "CheckEncrypt", ""},
+    {ButtonSetPassword, K::kButton, 2, 320, 6, 160, 28, "7-Zip", "ButtonSetPassword", ""},
     // Tab 3
     {TaskFrame, K::kFrame, 3, 5, 5, 475, 95, "TaskWindow", "TaskFrame", ""},
     {OptionDaily, K::kOption, 3, 20, 25, 100, 20, "TaskWindow", "OptionDaily", "", G::kFrequency},

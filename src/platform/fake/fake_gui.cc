@@ -176,6 +176,16 @@ std::string FakeGui::OpenFileDialog(const std::string& t,
   return answer;
 }
 
+std::optional<PasswordEntry> FakeGui::AskPassword(
+    const PasswordPrompt& prompt) {
+  Note(trace, "gui password " + prompt.title);
+  password_prompts.push_back(prompt);
+  if (password_answers.empty()) return std::nullopt;
+  std::optional<PasswordEntry> answer = password_answers.front();
+  password_answers.pop_front();
+  return answer;
+}
+
 // ---------------------------------------------------------------------------
 
 namespace {

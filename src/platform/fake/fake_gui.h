@@ -60,6 +60,8 @@ class FakeGui : public Gui {
                              const std::string& start_folder,
                              const std::string& filter_name,
                              const std::string& pattern) override;
+  std::optional<PasswordEntry> AskPassword(
+      const PasswordPrompt& prompt) override;
 
   FakeControl& at(Control c) { return controls[static_cast<size_t>(c)]; }
   bool menu_enabled(MenuItem m) const {
@@ -104,6 +106,9 @@ class FakeGui : public Gui {
     std::string kind, title, folder, filter, pattern;
   };
   std::vector<DialogCall> dialog_calls;
+  /// Answers of the password dialog, in order; default: cancelled.
+  std::deque<std::optional<PasswordEntry>> password_answers;
+  std::vector<PasswordPrompt> password_prompts;
 
   Trace* trace = nullptr;
 };

@@ -534,4 +534,24 @@ std::string_view FakeSystem::PayloadData(Payload which) {
   return which == Payload::kSevenZipExe ? exe_payload : dll_payload;
 }
 
+namespace {
+
+constexpr char kSealMark[] = "sealed-for:";
+
+}  // namespace
+
+std::string FakeSecrets::Protect(std::string_view plain) {
+  if (refuse_protect) return "";
+  // Reversed, so that the plain text never stands in the protected form.
+  return kSealMark + user + ":" + std::string(plain.rbegin(), plain.rend());
+}
+
+std::optional<std::string> FakeSecrets::Unprotect(std::string_view sealed) {
+  ++unprotects;
+  const std::string head = kSealMark + user + ":";
+  if (!sealed.starts_with(head)) return std::nullopt;
+  const std::string_view body = sealed.substr(head.size());
+  return std::string(body.rbegin(), body.rend());
+}
+
 }  // namespace qv

@@ -211,6 +211,18 @@ class FakeSystem : public System {
   Trace* trace = nullptr;
 };
 
+/// Protects by a reversible mark that names the user, so that a test can
+/// damage a value or hand it to "another user".
+class FakeSecrets : public Secrets {
+ public:
+  std::string Protect(std::string_view plain) override;
+  std::optional<std::string> Unprotect(std::string_view sealed) override;
+
+  std::string user = "user";
+  bool refuse_protect = false;
+  int unprotects = 0;
+};
+
 /// All fakes together, with a Platform view of them.
 struct FakePlatform {
   FakeEnvironment env;
@@ -222,8 +234,9 @@ struct FakePlatform {
   FakeWindowList windows;
   FakeDialogs dialogs;
   FakeSystem system;
-  Platform platform{env,       clock,   text,    fs,    launcher,
-                    processes, windows, dialogs, system};
+  FakeSecrets secrets;
+  Platform platform{env,       clock,   text,    fs,      launcher,
+                    processes, windows, dialogs, system, secrets};
   Trace trace;
   FakePlatform() {
     fs.current_directory = &env.current_directory;

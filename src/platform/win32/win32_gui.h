@@ -67,6 +67,8 @@ class Win32Gui : public Gui {
                              const std::string& start_folder,
                              const std::string& filter_name,
                              const std::string& pattern) override;
+  std::optional<PasswordEntry> AskPassword(
+      const PasswordPrompt& prompt) override;
 
  private:
   struct Item {

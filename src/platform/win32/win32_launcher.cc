@@ -93,11 +93,13 @@ class Win32Program : public Program {
 };
 
 // The child's standard handles when its output is read: the write end of a
-// pipe for standard output, the null device for input and errors.
+// pipe for standard output, the null device for input and errors; with an
+// input text, the read end of a pipe that holds it for standard input.
 struct ChildPipes {
   UniqueHandle read;
   UniqueHandle write;
   UniqueHandle null_device;
+  UniqueHandle input;
 };
 
 bool OpenNullDevice(ChildPipes* pipes) {
@@ -118,6 +120,23 @@ bool MakePipes(ChildPipes* pipes) {
   // Only the child's end is inherited; our end must not keep the pipe open.
   SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
   return OpenNullDevice(pipes);
+}
+
+// The input text goes into a pipe whose writing end is closed before the
+// child starts, so the child reads the text and then its end; it never waits.
+bool MakeInputPipe(const std::string& text, ChildPipes* pipes) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  const auto size = static_cast<DWORD>(text.size() + 4096);
+  if (!CreatePipe(&read, &write, &inherit, size)) return false;
+  pipes->input = UniqueHandle(read);
+  UniqueHandle writer(write);
+  SetHandleInformation(write, HANDLE_FLAG_INHERIT, 0);
+  DWORD written = 0;
+  return WriteFile(writer.get(), text.data(), static_cast<DWORD>(text.size()),
+                   &written, nullptr) &&
+         written == text.size();
 }
 
 // CreateProcessW with no application name looks for the program in its own
@@ -142,17 +161,20 @@ std::unique_ptr<Win32Program> CreateAsProgram(const std::string& file,
     startup.wShowWindow = SW_HIDE;
   }
   ChildPipes pipes;
-  const bool std_handles = read_output || options.empty_input;
+  const bool given_input = options.input.has_value();
+  const bool std_handles = read_output || options.empty_input || given_input;
   if (read_output) {
     if (!MakePipes(&pipes)) return nullptr;
-  } else if (options.empty_input && !OpenNullDevice(&pipes)) {
+  } else if (std_handles && !OpenNullDevice(&pipes)) {
     return nullptr;
   }
+  if (given_input && !MakeInputPipe(*options.input, &pipes)) return nullptr;
   if (std_handles) {
     // Input from the null device ends at once: a question the program asks
     // (7-Zip's for a password) fails instead of waiting for ever.
     startup.dwFlags |= STARTF_USESTDHANDLES;
-    startup.hStdInput = pipes.null_device.get();
+    startup.hStdInput =
+        given_input ? pipes.input.get() : pipes.null_device.get();
     startup.hStdOutput =
         read_output ? pipes.write.get() : pipes.null_device.get();
     startup.hStdError = pipes.null_device.get();
@@ -215,7 +237,9 @@ StartResult Win32Launcher::StartProgram(const std::string& file,
   if (UnquotedFile(file).empty() || IsBatchFile(file)) return result;
   std::unique_ptr<Win32Program> program =
       CreateAsProgram(file, parameters, folder, options);
-  if (!program && !options.read_output) {
+  // The shell cannot hand over an input text; without it the program would
+  // wait for its answer.
+  if (!program && !options.read_output && !options.input) {
     program = OpenWithShell(file, parameters, folder, options);
   }
   if (!program) return result;

@@ -1,5 +1,7 @@
 #include "platform/win32/win32_platform.h"
 
+#include <wincrypt.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -512,6 +514,54 @@ std::string_view Win32System::PayloadData(Payload which) {
   if (data == nullptr) return {};
   const DWORD size = SizeofResource(nullptr, info);
   return {static_cast<const char*>(LockResource(data)), size};
+}
+
+namespace {
+
+// Frees what CryptProtectData and CryptUnprotectData hand back.
+struct LocalBlob {
+  DATA_BLOB blob{0, nullptr};
+  LocalBlob() = default;
+  LocalBlob(const LocalBlob&) = delete;
+  LocalBlob& operator=(const LocalBlob&) = delete;
+  ~LocalBlob() {
+    if (blob.pbData == nullptr) return;
+    SecureZeroMemory(blob.pbData, blob.cbData);
+    LocalFree(blob.pbData);
+  }
+  std::string Bytes() const {
+    return {reinterpret_cast<const char*>(blob.pbData), blob.cbData};
+  }
+};
+
+DATA_BLOB InputBlob(std::string_view bytes) {
+  // The API takes a non-const pointer but only reads the input.
+  return {static_cast<DWORD>(bytes.size()),
+          reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data()))};
+}
+
+}  // namespace
+
+std::string Win32Secrets::Protect(std::string_view plain) {
+  DATA_BLOB in = InputBlob(plain);
+  LocalBlob out;
+  // The scheduled run of the same user must read it without anyone there.
+  if (!CryptProtectData(&in, L"Quillvault", nullptr, nullptr, nullptr,
+                        CRYPTPROTECT_UI_FORBIDDEN, &out.blob)) {
+    return "";
+  }
+  return out.Bytes();
+}
+
+std::optional<std::string> Win32Secrets::Unprotect(std::string_view sealed) {
+  if (sealed.empty()) return std::nullopt;
+  DATA_BLOB in = InputBlob(sealed);
+  LocalBlob out;
+  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr,
+                          CRYPTPROTECT_UI_FORBIDDEN, &out.blob)) {
+    return std::nullopt;
+  }
+  return out.Bytes();
 }
 
 }  // namespace qv

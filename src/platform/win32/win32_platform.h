@@ -60,6 +60,13 @@ class Win32Dialogs : public Dialogs {
   uint32_t auto_close_ms_ = 0;
 };
 
+/// CryptProtectData for the current user, never with a prompt.
+class Win32Secrets : public Secrets {
+ public:
+  std::string Protect(std::string_view plain) override;
+  std::optional<std::string> Unprotect(std::string_view sealed) override;
+};
+
 class Win32System : public System {
  public:
   std::string CommandLine() override;

@@ -103,8 +103,9 @@ int main(int argc, char** argv) {
   qv::Win32WindowList windows;
   qv::FakeDialogs dialogs;  // answers Yes and OK
   qv::Win32System system;
-  qv::Platform platform{env,       clock,   text,    fs,    launcher,
-                        processes, windows, dialogs, system};
+  qv::Win32Secrets secrets;
+  qv::Platform platform{env,       clock,   text,    fs,      launcher,
+                        processes, windows, dialogs, system, secrets};
   qv::AppState app(platform);
   app.strings.BuildDefaults();
   app.run.settings.bkupdir = work + "\\backups\\";

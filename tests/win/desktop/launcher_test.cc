@@ -2,6 +2,8 @@
 // what its arguments say, and documents opened through the shell.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "jobs/mail_client.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_launcher.h"
@@ -119,6 +121,34 @@ TEST_F(LauncherTest, OutputEndsWithTheProgramThoughAChildHoldsThePipe) {
   Win32ProcessList processes;
   Win32Text text;
   EXPECT_TRUE(IsProcessRunning(processes, text, "lines grandchild.exe"));
+}
+
+// The text arrives whole, UTF-8 bytes untouched, and then the input ends:
+// the program reads to its end and never waits. Without a text, empty_input
+// still gives an input that ends at once.
+TEST_F(LauncherTest, HandsAnInputTextAndThenEndsTheInput) {
+  struct Case {
+    std::optional<std::string> input;
+    bool empty_input;
+    const char* line;
+  };
+  const Case cases[] = {
+      {std::string("p\xC3\xA4ss \xD0\x96\n"), false,
+       "stdin=70c3a4737320d0960a"},
+      {std::string(), false, "stdin="},
+      {std::nullopt, true, "stdin="},
+  };
+  for (const Case& c : cases) {
+    StartOptions options = Reading();
+    options.input = c.input;
+    options.empty_input = c.empty_input;
+    StartResult result = Start("0 stdin", options);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(AllLines(*result.program), std::vector<std::string>{c.line});
+    int code = -1;
+    EXPECT_TRUE(result.program->ExitCode(&code));
+    EXPECT_EQ(code, 0);
+  }
 }
 
 TEST_F(LauncherTest, StartsHiddenInAConsoleOfItsOwn) {

@@ -5,7 +5,8 @@
 // nothing after it), hex:BYTES, sleep:MS, wait:FILE (until FILE exists),
 // console (a line telling how the program was shown), cwd (the current
 // folder as a line), spawn:EXE (starts EXE "0 sleep:60000", which inherits
-// the standard handles, and does not wait for it).
+// the standard handles, and does not wait for it), stdin (reads standard
+// input to its end and writes "stdin=" and its bytes in hex as a line).
 #include <windows.h>
 // After <windows.h>, which it builds on.
 #include <shellapi.h>
@@ -84,6 +85,22 @@ void Run(const std::wstring& item) {
       CloseHandle(info.hThread);
       CloseHandle(info.hProcess);
     }
+  }
+  if (kind == L"stdin") {
+    std::string hex;
+    char buffer[256];
+    DWORD got = 0;
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer,
+                    &got, nullptr) &&
+           got > 0) {
+      for (DWORD i = 0; i < got; ++i) {
+        static const char kDigits[] = "0123456789abcdef";
+        const auto byte = static_cast<unsigned char>(buffer[i]);
+        hex.push_back(kDigits[byte >> 4]);
+        hex.push_back(kDigits[byte & 15]);
+      }
+    }
+    Write("stdin=" + hex + "\n");
   }
   if (kind == L"cwd") {
     wchar_t folder[MAX_PATH * 4];

@@ -145,7 +145,8 @@ class TaskServiceTest : public ::testing::Test {
   SystemToolLauncher launcher_{ports_.launcher};
   Platform platform_{ports_.env,     ports_.clock,   ports_.text,
                      ports_.fs,      launcher_,      ports_.processes,
-                     ports_.windows, ports_.dialogs, ports_.system};
+                     ports_.windows, ports_.dialogs, ports_.system,
+                     ports_.secrets};
   Com<ITaskService> service_;
   Com<ITaskFolder> root_;
 };

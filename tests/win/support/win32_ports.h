@@ -19,8 +19,9 @@ struct Win32Ports {
   Win32WindowList windows;
   FakeDialogs dialogs;
   Win32System system;
-  Platform platform{env,       clock,   text,    fs,    launcher,
-                    processes, windows, dialogs, system};
+  Win32Secrets secrets;
+  Platform platform{env,       clock,   text,    fs,      launcher,
+                    processes, windows, dialogs, system, secrets};
 };
 
 }  // namespace qv::e2e
