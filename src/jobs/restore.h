@@ -5,6 +5,7 @@
 // failure puts everything back, so the profile is never lost.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "i18n/string_table.h"
@@ -37,7 +38,8 @@ struct RestoreOutcome {
   bool succeeded() const { return failure == RestoreFailure::kNone; }
 };
 
-/// The extract command: "x -o" staging " -y " archive, each path quoted
+/// The extract command: "x -o" staging " -y -bso0 -bsp1 " archive (the
+/// progress to standard output, nothing else), each path quoted
 /// when it holds a blank. `staging` must not end with a separator.
 std::string RestoreParameters(const std::string& staging,
                               const std::string& archive);
@@ -46,8 +48,11 @@ std::string RestoreParameters(const std::string& staging,
 /// `archive`. `destination` ends with a separator. On failure the profile
 /// is as it was and no staging folder is left, except with kLeftAside, when
 /// the platform refused both the swap and the renaming back.
-RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
-                              const std::string& archive);
+/// With `watch`, the archiver's output is piped and `watch` is called while
+/// it runs, to return once it has ended.
+RestoreOutcome RestoreProfile(
+    Platform& p, const std::string& destination, const std::string& archive,
+    const std::function<void(Program&)>& watch = nullptr);
 
 /// The reason of a failed restore, one sentence in the loaded language.
 std::string RestoreFailureReason(StringTable& strings,

@@ -44,6 +44,8 @@ class EventLoopTest : public ::testing::Test {
   EventLoopTest() : app_(fake_.platform) {
     fake_.env.vars["HOMEDRIVE"] = "C:";
     fake_.env.vars["USERPROFILE"] = "C:\\Users\\ann";
+    app_.run.profile_folder = "C:\\Users\\ann\\AppData\\Roaming\\Thunderbird";
+    fake_.fs.AddFolder(app_.run.profile_folder);
     app_.strings.BuildDefaults();
     PrepareSettings(app_.prefs);
     gui_.trace = &fake_.trace;
@@ -79,11 +81,12 @@ class EventLoopTest : public ::testing::Test {
            gui_.menu_enabled(MenuItem::Restore) &&
            gui_.menu_enabled(MenuItem::OpenFolder);
   }
+  // Restore needs no Backup folder and stays enabled.
   bool JobsDisabled() {
     return !gui_.at(Control::ButtonCreateBackup).enabled &&
-           !gui_.at(Control::ButtonRestore).enabled &&
+           gui_.at(Control::ButtonRestore).enabled &&
            !gui_.menu_enabled(MenuItem::Backup) &&
-           !gui_.menu_enabled(MenuItem::Restore) &&
+           gui_.menu_enabled(MenuItem::Restore) &&
            !gui_.menu_enabled(MenuItem::OpenFolder);
   }
   bool SetLocationShown() {

@@ -1,5 +1,8 @@
 #include "platform/win32/win32_platform.h"
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -45,6 +48,16 @@ std::string Win32Environment::ProgramFolder() {
 
 bool Win32Environment::ChangeDirectory(const std::string& folder) {
   return SetCurrentDirectoryW(Widen(folder).c_str()) != 0;
+}
+
+std::string Win32Environment::KnownFolder(UserFolder which) {
+  PWSTR path = nullptr;
+  const HRESULT got = SHGetKnownFolderPath(
+      which == UserFolder::kDesktop ? FOLDERID_Desktop : FOLDERID_Documents,
+      KF_FLAG_DEFAULT, nullptr, &path);
+  std::string folder = SUCCEEDED(got) && path != nullptr ? Narrow(path) : "";
+  CoTaskMemFree(path);
+  return folder;
 }
 
 LocalTime Win32Clock::Now() {
