@@ -228,7 +228,8 @@ class Dialogs {
                                 const std::string& text, BoxIcon icon,
                                 BoxButtons buttons) = 0;
   /// Boxes shown from now on close by themselves after `ms` milliseconds,
-  /// answered with their default button (OK, or Yes); 0 means never.
+  /// answered with their default button (OK, Yes, or No for
+  /// kYesNoDefaultNo); 0 means never.
   virtual void SetAutoCloseMs(uint32_t ms) = 0;
 };
 

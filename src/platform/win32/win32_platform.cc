@@ -462,7 +462,15 @@ class AutoCloseTimer {
 BoxAnswer Win32Dialogs::ShowMessage(const std::string& title,
                                     const std::string& text, BoxIcon icon,
                                     BoxButtons buttons) {
-  UINT flags = buttons == BoxButtons::kYesNo ? MB_YESNO : MB_OK;
+  UINT flags = MB_OK;
+  int default_answer = IDOK;
+  if (buttons == BoxButtons::kYesNo) {
+    flags = MB_YESNO;
+    default_answer = IDYES;
+  } else if (buttons == BoxButtons::kYesNoDefaultNo) {
+    flags = MB_YESNO | MB_DEFBUTTON2;
+    default_answer = IDNO;
+  }
   switch (icon) {
     case BoxIcon::kNone:
       break;
@@ -483,8 +491,7 @@ BoxAnswer Win32Dialogs::ShowMessage(const std::string& title,
   if (owner_ == nullptr) flags |= MB_SETFOREGROUND | MB_TASKMODAL;
   const std::wstring wide_text = Widen(text);
   const std::wstring wide_title = Widen(title);
-  const AutoCloseTimer timer(auto_close_ms_,
-                             buttons == BoxButtons::kYesNo ? IDYES : IDOK);
+  const AutoCloseTimer timer(auto_close_ms_, default_answer);
   const int answer =
       MessageBoxW(owner_, wide_text.c_str(), wide_title.c_str(), flags);
   if (answer == IDYES) return BoxAnswer::kYes;
