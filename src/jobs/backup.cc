@@ -209,7 +209,9 @@ bool IsCompleteArchive(FileSystem& fs, const std::string& path) {
 std::string FreePath(FileSystem& fs, const std::string& base,
                      const std::string& suffix) {
   for (int n = 1; n <= kNameTries; ++n) {
-    std::string path = base + std::to_string(n) + suffix;
+    std::string path = base;
+    path += std::to_string(n);
+    path += suffix;
     if (fs.Stat(path) == PathKind::kNone) return path;
   }
   return "";

@@ -54,7 +54,7 @@ class FakeGui : public Gui {
   void AddTrayIcon(const std::string& tooltip) override;
   void RemoveTrayIcon() override;
   void SetTrayTooltip(const std::string& tooltip) override;
-  void ShowTrayNotification(const std::string& title,
+  void ShowTrayNotification(const std::string& heading,
                             const std::string& text) override;
   void SetMenuItemEnabled(MenuItem item, bool enabled) override;
   void ShowPopUpMenu() override;

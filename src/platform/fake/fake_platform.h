@@ -29,8 +29,8 @@ class FakeEnvironment : public Environment {
   }
 
   std::map<std::string, std::string> vars;  // names matched ignoring case
-  std::string desktop = "C:\\Users\\me\\Desktop";
-  std::string documents = "C:\\Users\\me\\Documents";
+  std::string desktop = R"(C:\Users\me\Desktop)";
+  std::string documents = R"(C:\Users\me\Documents)";
   std::string current_directory = "C:\\app\\";
   std::string program_folder = "C:\\app\\";
   bool refuse_change = false;
