@@ -11,8 +11,8 @@ namespace qv {
 namespace {
 
 // Interactive mode: reads the settings and the language, keeps a second
-// instance out, checks that the Profile folder exists and hands over to the
-// window; returns the exit code.
+// instance out, notes whether the Profile folder exists and hands over to
+// the window; returns the exit code.
 int RunInteractive(AppState& app, ParameterCursor& cursor,
                    InteractiveShell* shell) {
   Platform& p = app.platform;
@@ -25,14 +25,11 @@ int RunInteractive(AppState& app, ParameterCursor& cursor,
                           BoxIcon::kWarning, BoxButtons::kOk);
     return EndProgram(app);
   }
-  const std::string profile = ProfileFolder(p.env);
-  if (p.fs.Stat(profile) == PathKind::kNone) {
-    p.dialogs.ShowMessage(app.strings.GetText("Messages", "Error"),
-                          app.strings.GetText("Messages", "TBPathMsg"),
-                          BoxIcon::kError, BoxButtons::kOk);
-    return EndProgram(app);
-  }
-  app.run.profile_folder = profile;
+  // Without a profile the window opens all the same: a restore onto a new
+  // computer needs it, and the window says why Backup cannot act.
+  app.run.profile_folder = ProfileFolder(p.env);
+  app.run.profile_present =
+      p.fs.Stat(app.run.profile_folder) != PathKind::kNone;
   // Further parameters are ignored: the window is built whatever follows,
   // since a window-less event loop could never end.
   cursor.Next();

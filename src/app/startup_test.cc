@@ -16,8 +16,10 @@ class RecordingShell : public InteractiveShell {
   void Run(AppState& app) override {
     ++runs;
     profile = app.run.profile_folder;
+    profile_present = app.run.profile_present;
   }
   int runs = 0;
+  bool profile_present = false;
   std::string profile;
 };
 
@@ -107,13 +109,15 @@ TEST_F(StartupTest, SecondInstanceShowsAppRunningAndEndsWithZero) {
   EXPECT_EQ(shell_.runs, 0);
 }
 
-TEST_F(StartupTest, MissingProfileShowsTBPathMsgAfterFilesAreMade) {
+// A new computer: the window opens, for a restore.
+TEST_F(StartupTest, MissingProfileOpensTheWindowAllTheSame) {
   fake_.fs.Remove("C:\\Users\\ann\\AppData\\Roaming\\Thunderbird");
   EXPECT_EQ(Start("q.exe"), 0);
-  ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
-  EXPECT_EQ(fake_.dialogs.boxes[0].text, "Thunderbird path not found!!!");
-  EXPECT_EQ(fake_.dialogs.boxes[0].icon, BoxIcon::kError);
-  EXPECT_EQ(shell_.runs, 0);
+  EXPECT_TRUE(fake_.dialogs.boxes.empty());
+  EXPECT_EQ(shell_.runs, 1);
+  EXPECT_FALSE(shell_.profile_present);
+  EXPECT_EQ(shell_.profile,
+            "C:\\Users\\ann\\AppData\\Roaming\\Thunderbird");
   EXPECT_TRUE(fake_.fs.HasFile("quillvault.prefs"));
   EXPECT_TRUE(fake_.fs.HasFile("7z.exe"));
   EXPECT_TRUE(Traced("mutex Quillvault"));

@@ -7,6 +7,7 @@ namespace {
 
 constexpr TextDefault kBuiltInTexts[] = {
     {"_GROUP_", "MainWindow"},
+    {"ButtonCancel", "Cancel"},
     {"WinTitle", "Quillvault"},
     {"FirstTab", "Main"},
     {"TBPath", "Thunderbird Path:"},
@@ -72,6 +73,12 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"QuitApp", "Quit"},
 
     {"_GROUP_", "Messages"},
+    {"NoProfile", "No Thunderbird profile in %1 yet: Backup needs one. Restore can bring one back."},
+    {"JobRunning", "A backup or restore is running. Click Cancel to stop it, or wait until it has ended; then the window can be closed."},
+    {"StatusRestored", "Profile restored from %1"},
+    {"StatusSaved", "Backup saved: %1"},
+    {"StatusRestore", "Restoring"},
+    {"StatusTesting", "Checking backup"},
     {"BackupErrorRead",
      "Cannot open backup log. File has been deleted or no backup ran yet."},
     {"CloseError",
@@ -158,6 +165,8 @@ constexpr TextDefault kBuiltInTexts[] = {
      "The password is wrong: the archive \"%1\" could not be opened with it."},
 
     {"_GROUP_", "LogMessages"},
+    {"LogRestoreCancelled", "Restore cancelled by the user; the profile was not changed."},
+    {"LogBackupCancelled", "Backup cancelled by the user; nothing was changed in \"%1\"."},
     {"LogNoPath", "No backup path defined."},
     {"LogFailure", "Backup failed, Thunderbird was not closed."},
     {"LogFailure2", "Restore failed, Thunderbird was not closed."},

@@ -21,6 +21,15 @@ class StringTableTest : public testing::Test {
 // translate; the keys added since are listed here, and each new key goes
 // here too, so a key lost from the table cannot go unnoticed.
 constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
+    {"Messages", "NoProfile"},
+    {"MainWindow", "ButtonCancel"},
+    {"Messages", "StatusTesting"},
+    {"Messages", "StatusRestore"},
+    {"Messages", "StatusSaved"},
+    {"Messages", "StatusRestored"},
+    {"Messages", "JobRunning"},
+    {"LogMessages", "LogBackupCancelled"},
+    {"LogMessages", "LogRestoreCancelled"},
     {"LogMessages", "LogBackupFailed"},
     {"LogMessages", "LogArchiverNotStarted"},
     {"Messages", "WindowFailed"},

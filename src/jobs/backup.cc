@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "i18n/language.h"
 #include "jobs/activity_log.h"
+#include "jobs/archiver_watch.h"
 #include "jobs/encryption.h"
 #include "jobs/mail_client.h"
 #include "jobs/retention.h"
@@ -102,7 +103,8 @@ std::string ArchiveArgument(const std::string& folder,
 std::string BackupParameters(const BackupInputs& in, const std::string& name) {
   const std::string encryption =
       in.password ? std::string(kPasswordSwitches) + " " : "";
-  return "a -mmt -mx=" + std::to_string(in.level) + " -slp -y " + encryption +
+  return "a -mmt -mx=" + std::to_string(in.level) + " -slp -y -bso0 -bsp1 " +
+         encryption +
          ArchiveArgument(in.folder, name) + " " + QuotedIfBlank(in.profile);
 }
 
@@ -111,7 +113,7 @@ std::string TestParameters(const BackupInputs& in, const std::string& name) {
   // would mean the empty password instead.
   const std::string encryption =
       in.password ? std::string(kPasswordInputSwitch) + " " : "";
-  return "t " + encryption + ArchiveArgument(in.folder, name);
+  return "t -bso0 -bsp1 " + encryption + ArchiveArgument(in.folder, name);
 }
 
 namespace {
@@ -140,10 +142,11 @@ std::string FreshArchiveName(FileSystem& fs, const BackupInputs& in) {
 
 std::unique_ptr<Program> StartArchiver(
     Launcher& launcher, const std::string& parameters,
-    const std::optional<std::string>& input) {
+    const std::optional<std::string>& input, bool read_output) {
   StartOptions options;
   options.hidden = true;
   options.keep_handle = true;
+  options.read_output = read_output;
   // A question of the archiver (a password it wants) ends at once instead
   // of waiting for ever for an answer nobody can give.
   options.empty_input = true;
@@ -282,13 +285,14 @@ namespace {
 // Runs the archiver with `parameters` to its end; it reads the password, if
 // any, from its input.
 ArchiverOutcome RunArchiver(Launcher& launcher, const std::string& parameters,
-                            const BackupInputs& in, BackupFront& front) {
+                            const BackupInputs& in, BackupFront& front,
+                            ArchiverStep step) {
   std::optional<std::string> input;
   if (in.password) input = PasswordInput(*in.password);
   std::unique_ptr<Program> archiver =
-      StartArchiver(launcher, parameters, input);
+      StartArchiver(launcher, parameters, input, front.ReadsProgress());
   if (archiver) {
-    front.WaitForArchiver(*archiver);
+    front.WaitForArchiver(*archiver, step);
     archiver->WaitForExit();
   }
   return ArchiverResult(archiver.get());
@@ -308,16 +312,22 @@ JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
                               ArchivePath(in)));
   }
   const std::string fresh_path = in.folder + fresh;
-  const ArchiverOutcome made =
-      RunArchiver(p.launcher, BackupParameters(in, fresh), in, front);
+  const ArchiverOutcome made = RunArchiver(
+      p.launcher, BackupParameters(in, fresh), in, front, ArchiverStep::kWrite);
   JobOutcome outcome;
-  if (!made.succeeded()) {
+  if (front.Cancelled()) {
+    outcome = JobOutcome::Cancelled(
+        app.strings.Format("LogMessages", "LogBackupCancelled", in.folder));
+  } else if (!made.succeeded()) {
     outcome = JobOutcome::Failed(ArchiverExitCode(made),
                                  OutcomeLogMessage(app.strings, in, made));
   } else {
-    const ArchiverOutcome tested =
-        RunArchiver(p.launcher, TestParameters(in, fresh), in, front);
-    if (!tested.succeeded()) {
+    const ArchiverOutcome tested = RunArchiver(
+        p.launcher, TestParameters(in, fresh), in, front, ArchiverStep::kTest);
+    if (front.Cancelled()) {
+      outcome = JobOutcome::Cancelled(
+          app.strings.Format("LogMessages", "LogBackupCancelled", in.folder));
+    } else if (!tested.succeeded()) {
       outcome = JobOutcome::Failed(
           ArchiverExitCode(tested),
           app.strings.Format(
@@ -343,6 +353,7 @@ JobOutcome RunBackupCore(AppState& app, const BackupInputs& in,
                            ? MakeArchive(app, in, front)
                            : JobOutcome::Failed(1, refusal);
   front.Done();
+  outcome.archive = ArchiveName(in);
   if (outcome.done()) {
     WriteLog(p, kLogName,
              app.strings.GetText("LogMessages", "LogSuccess") +
@@ -365,7 +376,6 @@ namespace {
 constexpr uint32_t kClientEndPauseMs = 500;
 constexpr uint32_t kClientGonePollMs = 100;
 constexpr uint32_t kClientGoneLimitMs = 10000;
-constexpr int kMaxDots = 10;
 
 BoxAnswer Box(AppState& app, const char* title_key, const std::string& text,
               BoxIcon icon, BoxButtons buttons = BoxButtons::kOk) {
@@ -399,30 +409,25 @@ bool AskToCloseClient(AppState& app) {
   return true;
 }
 
-// The window's backup: progress dots while the archiver runs, a box for a
+// The window's backup: its progress while the archiver runs, a box for a
 // failure, and one before the restart of the client.
 class WindowFront : public BackupFront {
  public:
-  WindowFront(AppState& app, Gui& gui) : app_(app), gui_(gui) {}
+  WindowFront(AppState& app, Gui& gui) : app_(app), gui_(gui), watch_(app, gui) {}
 
-  // The nested wait: progress ticks move the dots, every other event is
-  // dropped. The window still repaints meanwhile.
-  void WaitForArchiver(Program& archiver) override {
-    for (;;) {
-      const Event event = gui_.WaitEvent(kWaitForever, &archiver);
-      if (event.kind == EventKind::kProgramEnded) return;
-      if (event.kind != EventKind::kTimer) continue;
-      if (!archiver.StillRunning()) return;
-      gui_.SetStatusText(
-          app_.strings.GetText("Messages", "StatusBackup") +
-          std::string(static_cast<size_t>(app_.run.dot_count), '.'));
-      int& dots = app_.run.dot_count;
-      dots = dots >= kMaxDots ? 0 : dots + 1;
-    }
+  bool ReadsProgress() const override { return true; }
+  void WaitForArchiver(Program& archiver, ArchiverStep step) override {
+    watch_.SetLabel(app_.strings.GetText(
+        "Messages",
+        step == ArchiverStep::kWrite ? "StatusBackup" : "StatusTesting"));
+    watch_.Wait(archiver);
   }
+  bool Cancelled() const override { return watch_.cancelled(); }
   void Done() override { Status("MainWindow", "StatusBarText"); }
   void Logged(const JobOutcome& outcome) override {
-    if (!outcome.done()) Box(app_, "Error", outcome.reason, BoxIcon::kError);
+    if (outcome.end == JobEnd::kFailed) {
+      Box(app_, "Error", outcome.reason, BoxIcon::kError);
+    }
   }
   void BeforeRestart(const JobOutcome& outcome) override {
     if (outcome.done()) {
@@ -439,13 +444,16 @@ class WindowFront : public BackupFront {
  private:
   AppState& app_;
   Gui& gui_;
+  ArchiverWatch watch_;
 };
 
 // The unattended backup has nobody to show anything to while it runs; its
 // one box comes after the client is back.
 class UnattendedFront : public BackupFront {
  public:
-  void WaitForArchiver(Program&) override {}
+  bool ReadsProgress() const override { return false; }
+  void WaitForArchiver(Program&, ArchiverStep) override {}
+  bool Cancelled() const override { return false; }
   void Done() override {}
   void Logged(const JobOutcome&) override {}
   void BeforeRestart(const JobOutcome&) override {}

@@ -95,11 +95,13 @@ struct ArchiverOutcome {
   bool succeeded() const { return started && exit_known && exit_code == 0; }
 };
 
-/// Starts "7z.exe" hidden with a handle kept; null when it cannot start. Its
-/// input holds `input` and then ends, or ends at once without one.
+/// Starts "7z.exe" hidden with a handle kept, its output piped when it is
+/// to be read; null when it cannot start. Its input holds `input` and then
+/// ends, or ends at once without one.
 std::unique_ptr<Program> StartArchiver(
     Launcher& launcher, const std::string& parameters,
-    const std::optional<std::string>& input = std::nullopt);
+    const std::optional<std::string>& input = std::nullopt,
+    bool read_output = false);
 /// Collects the outcome of an archiver that has ended (or never started).
 ArchiverOutcome ArchiverResult(Program* archiver);
 
@@ -139,12 +141,18 @@ std::string BackupRefusal(AppState& app, const BackupInputs& in);
 /// without success.
 int ArchiverExitCode(const ArchiverOutcome& outcome);
 
+enum class ArchiverStep { kWrite, kTest };
+
 /// What the two forms of the backup do differently once the archiver runs.
 class BackupFront {
  public:
   virtual ~BackupFront() = default;
+  /// True when the archiver's output (its progress) is read while it runs.
+  virtual bool ReadsProgress() const = 0;
   /// Returns once the archiver has ended.
-  virtual void WaitForArchiver(Program& archiver) = 0;
+  virtual void WaitForArchiver(Program& archiver, ArchiverStep step) = 0;
+  /// The user ended the archiver during a wait.
+  virtual bool Cancelled() const = 0;
   /// The archiver's work is over; the outcome is logged next.
   virtual void Done() = 0;
   /// The outcome is logged.
@@ -160,7 +168,8 @@ class BackupFront {
 /// and only then does it take the day's archive's place in one replace; any
 /// failure removes it and leaves the day's archive as it was. The outcome is
 /// logged, the newest archives are kept after a success, and the client is
-/// restarted when `ReopenTB` is 1.
+/// restarted when `ReopenTB` is 1. An archiver the user ended makes the
+/// outcome kCancelled, with the log line as its reason.
 JobOutcome RunBackupCore(AppState& app, const BackupInputs& in,
                          BackupFront& front);
 

@@ -185,40 +185,40 @@ TEST(BackupParameters, QuotesEachPathPartThatHoldsABlank) {
   } cases[] = {
       {{"D:\\Backups\\", 5, "OFFICE-PC", "user1", "20250307",
         "C:\\Users\\user1\\AppData\\Roaming\\Thunderbird"},
-       "a -mmt -mx=5 -slp -y "
+       "a -mmt -mx=5 -slp -y -bso0 -bsp1 "
        "D:\\Backups\\Quillvault_OFFICE-PC_user1_20250307.7z "
        "C:\\Users\\user1\\AppData\\Roaming\\Thunderbird"},
       {{"D:\\My Backups\\", 5, "OFFICE-PC", "user1", "20250307",
         "C:\\Users\\user1\\AppData\\Roaming\\Thunderbird"},
-       "a -mmt -mx=5 -slp -y \"D:\\My "
+       "a -mmt -mx=5 -slp -y -bso0 -bsp1 \"D:\\My "
        "Backups\\\"Quillvault_OFFICE-PC_user1_20250307.7z "
        "C:\\Users\\user1\\AppData\\Roaming\\Thunderbird"},
       // A blank in the user name quotes the whole archive path, one in the
       // Profile folder quotes that folder, so 7-Zip sees two items.
       {{"D:\\B\\", 0, "PC", "Ann Lee", "20250307",
         "C:\\Users\\Ann Lee\\AppData\\Roaming\\Thunderbird"},
-       "a -mmt -mx=0 -slp -y \"D:\\B\\Quillvault_PC_Ann Lee_20250307.7z\" "
+       "a -mmt -mx=0 -slp -y -bso0 -bsp1 \"D:\\B\\Quillvault_PC_Ann Lee_20250307.7z\" "
        "\"C:\\Users\\Ann Lee\\AppData\\Roaming\\Thunderbird\""},
       {{"D:\\My B\\", 0, "PC", "Ann Lee", "20250307", "P"},
-       "a -mmt -mx=0 -slp -y \"D:\\My B\\Quillvault_PC_Ann Lee_20250307.7z\" "
+       "a -mmt -mx=0 -slp -y -bso0 -bsp1 \"D:\\My B\\Quillvault_PC_Ann Lee_20250307.7z\" "
        "P"},
       {{"D:\\B\\", 0, "MY PC", "u", "20250307", "P"},
-       "a -mmt -mx=0 -slp -y \"D:\\B\\Quillvault_MY PC_u_20250307.7z\" P"},
+       "a -mmt -mx=0 -slp -y -bso0 -bsp1 \"D:\\B\\Quillvault_MY PC_u_20250307.7z\" P"},
       {{"D:\\My B\\", 0, "PC", "u", "20250307", "C:\\Users\\A B\\Thunderbird"},
-       "a -mmt -mx=0 -slp -y \"D:\\My B\\\"Quillvault_PC_u_20250307.7z "
+       "a -mmt -mx=0 -slp -y -bso0 -bsp1 \"D:\\My B\\\"Quillvault_PC_u_20250307.7z "
        "\"C:\\Users\\A B\\Thunderbird\""},
       {{"D:\\B\\", 0, "PC", "u", "20250307", "C:\\Users\\A B\\Thunderbird"},
-       "a -mmt -mx=0 -slp -y D:\\B\\Quillvault_PC_u_20250307.7z "
+       "a -mmt -mx=0 -slp -y -bso0 -bsp1 D:\\B\\Quillvault_PC_u_20250307.7z "
        "\"C:\\Users\\A B\\Thunderbird\""},
       // Hand-edited levels pass unchanged.
       {{"D:\\B\\", 12, "PC", "u", "20250307", "P"},
-       "a -mmt -mx=12 -slp -y D:\\B\\Quillvault_PC_u_20250307.7z P"},
+       "a -mmt -mx=12 -slp -y -bso0 -bsp1 D:\\B\\Quillvault_PC_u_20250307.7z P"},
       {{"D:\\B\\", -1, "PC", "u", "20250307", "P"},
-       "a -mmt -mx=-1 -slp -y D:\\B\\Quillvault_PC_u_20250307.7z P"},
+       "a -mmt -mx=-1 -slp -y -bso0 -bsp1 D:\\B\\Quillvault_PC_u_20250307.7z P"},
       // Missing environment variables give empty pieces.
       {{"D:\\B\\", 5, "", "user1", "20250307",
         "\\AppData\\Roaming\\Thunderbird"},
-       "a -mmt -mx=5 -slp -y D:\\B\\Quillvault__user1_20250307.7z "
+       "a -mmt -mx=5 -slp -y -bso0 -bsp1 D:\\B\\Quillvault__user1_20250307.7z "
        "\\AppData\\Roaming\\Thunderbird"},
   };
   for (const auto& c : cases) {
@@ -226,8 +226,8 @@ TEST(BackupParameters, QuotesEachPathPartThatHoldsABlank) {
   }
   // The test command quotes the archive by the same rule.
   const BackupInputs blank{"D:\\My B\\", 0, "PC", "u", "20250307", "P"};
-  EXPECT_EQ(TestParameters(blank, "x.new-1.7z"), "t \"D:\\My B\\\"x.new-1.7z");
-  EXPECT_EQ(TestParameters(blank, "x y.7z"), "t \"D:\\My B\\x y.7z\"");
+  EXPECT_EQ(TestParameters(blank, "x.new-1.7z"), "t -bso0 -bsp1 \"D:\\My B\\\"x.new-1.7z");
+  EXPECT_EQ(TestParameters(blank, "x y.7z"), "t -bso0 -bsp1 \"D:\\My B\\x y.7z\"");
 }
 
 TEST(ArchiveDate, EightDigitsYearFirst) {
@@ -241,9 +241,9 @@ const std::string kTodaysArchive =
 const std::string kFreshArchive =
     "D:\\Backups\\Quillvault_OFFICE-PC_user1_20250307.new-1.7z";
 const std::string kBackupParams =
-    "a -mmt -mx=5 -slp -y " + kFreshArchive +
+    "a -mmt -mx=5 -slp -y -bso0 -bsp1 " + kFreshArchive +
     " C:\\Users\\user1\\AppData\\Roaming\\Thunderbird";
-const std::string kTestParams = "t " + kFreshArchive;
+const std::string kTestParams = "t -bso0 -bsp1 " + kFreshArchive;
 
 // ---------------------------------------------------------------------------
 // The unattended backup.
@@ -536,38 +536,88 @@ TEST_F(BackupJobTest, TickAfterTheArchiverEndedEndsTheWait) {
   EXPECT_EQ(app_.run.dot_count, 1);
 }
 
-TEST_F(BackupJobTest, WaitSleepsOnTheArchiverAndDropsEveryOtherEvent) {
+TEST_F(BackupJobTest, WaitAnswersTheEventsThatStillCome) {
   ArchiverRunsLong();
+  gui_.window_visible = false;
+  gui_.tray_present = true;
   gui_.events = {
-      MakeEvent(EventKind::kControl, Control::ButtonCreateBackup),
       MakeEvent(EventKind::kMenu, Control::kCount, MenuItem::Restore),
       MakeEvent(EventKind::kMenu, Control::kCount, MenuItem::QuitApp),
-      MakeEvent(EventKind::kTray),
-      MakeEvent(EventKind::kClose),
-      MakeEvent(EventKind::kTaskbarCreated),
-      MakeEvent(EventKind::kTimer),
       MakeEvent(EventKind::kControl, Control::ButtonRestore),
+      MakeEvent(EventKind::kTimer),
+      MakeEvent(EventKind::kTray),
+      MakeEvent(EventKind::kMenu, Control::kCount, MenuItem::RestoreWin),
+      MakeEvent(EventKind::kClose),
       MakeEvent(EventKind::kProgramEnded)};
   std::vector<bool> with_program;
   gui_.on_wait = [&](uint32_t, Program* program) {
     with_program.push_back(program != nullptr);
     waited_on_program_ = program != nullptr;
   };
-  RunBackup(app_, gui_);
+  const JobOutcome outcome = RunBackup(app_, gui_);
+  EXPECT_TRUE(outcome.done());
+  EXPECT_EQ(outcome.archive, "Quillvault_OFFICE-PC_user1_20250307.7z");
   EXPECT_TRUE(gui_.events.empty());
-  // The archiver's run took every event; the test's run ended on its own.
-  EXPECT_EQ(gui_.dry_waits, 0);
-  EXPECT_EQ(gui_.wait_timeouts, std::vector<uint32_t>(10, kWaitForever));
-  EXPECT_EQ(with_program, std::vector<bool>(10, true));
-  // Only the archiver ran; nothing was shown, hidden or asked.
+  EXPECT_EQ(with_program, std::vector<bool>(with_program.size(), true));
+  // Both runs of the archiver: every other choice was not acted on.
   EXPECT_EQ(Starts(), (std::vector<std::string>{"7z.exe " + kBackupParams,
                                                 "7z.exe " + kTestParams}));
-  EXPECT_TRUE(fake_.dialogs.boxes.empty());
-  EXPECT_TRUE(gui_.dialog_calls.empty());
+  // The tick showed the progress in the tooltip of the hidden window; the
+  // tray click opened the menu; Restore Window brought the window back; the
+  // close request was answered with what happens.
+  EXPECT_EQ(gui_.tooltip_history,
+            (std::vector<std::string>{"Creating backup"}));
+  EXPECT_EQ(gui_.popups_shown, 1);
+  EXPECT_TRUE(gui_.window_visible);
   EXPECT_FALSE(gui_.tray_present);
+  ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(fake_.dialogs.boxes[0].text.rfind("A backup or restore is running", 0),
+            0u);
   EXPECT_EQ(gui_.status_history,
             (std::vector<std::string>{"Creating backup", "Creating backup",
                                       "Ready"}));
+}
+
+TEST_F(BackupJobTest, ProgressShowsThePercentageOnceKnownAndTheTestItsOwn) {
+  FakeProgramScript& script = fake_.launcher.scripts["7z.exe"];
+  script.running_polls = 1000;
+  script.output_pieces = {"  0M Scan", "\r         \r  4", "2% 7 + Thunderbird\\a",
+                          ""};
+  Ticks(4);
+  gui_.events.push_back(MakeEvent(EventKind::kProgramEnded));
+  Ticks(1);
+  RunBackup(app_, gui_);
+  EXPECT_EQ(gui_.status_history,
+            (std::vector<std::string>{
+                "Creating backup", "Creating backup", "Creating backup.",
+                "Creating backup 42%", "Creating backup 42%",
+                // The test run's own output starts again without a number.
+                "Checking backup..", "Ready"}));
+  EXPECT_EQ(gui_.taskbar_history, (std::vector<int>{-1, -1, 42, 42, -1}));
+}
+
+TEST_F(BackupJobTest, CancelEndsTheArchiverAndKeepsTheDaysArchive) {
+  const std::string earlier = CompleteSevenZip("the day's first archive");
+  fake_.fs.AddFile(kTodaysArchive, earlier);
+  ArchiverRunsLong();
+  bool terminated = false;
+  fake_.launcher.scripts["7z.exe"].on_terminate = [&] { terminated = true; };
+  Ticks(1);
+  gui_.events.push_back(
+      MakeEvent(EventKind::kControl, Control::ButtonCreateBackup));
+  gui_.events.push_back(MakeEvent(EventKind::kProgramEnded));
+  const JobOutcome outcome = RunBackup(app_, gui_);
+  EXPECT_TRUE(terminated);
+  EXPECT_EQ(outcome.end, JobEnd::kCancelled);
+  // No test run, no box; the fresh archive is gone, the day's one is as it was.
+  EXPECT_EQ(Starts(), (std::vector<std::string>{"7z.exe " + kBackupParams}));
+  EXPECT_TRUE(fake_.dialogs.boxes.empty());
+  EXPECT_FALSE(fake_.fs.HasFile(kFreshArchive));
+  EXPECT_EQ(fake_.fs.Content(kTodaysArchive), earlier);
+  EXPECT_EQ(Log(), std::string("Backup cancelled by the user; nothing was "
+                               "changed in \"D:\\Backups\\\".") +
+                       kStamp);
+  EXPECT_EQ(outcome.reason.rfind("Backup cancelled by the user", 0), 0u);
 }
 
 TEST_F(BackupJobTest, NoToTheQuestionWritesOneLineAndNothingElse) {

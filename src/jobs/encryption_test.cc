@@ -163,7 +163,8 @@ TEST_F(EncryptedBackupTest, BothFormsEncryptAndTestWithThePasswordOnInput) {
       EXPECT_NE(std::find(make.begin(), make.end(), word), make.end()) << word;
     }
     // A bare -p on the test would mean the empty password.
-    EXPECT_EQ(test, (std::vector<std::string>{"t", "-sccUTF-8",
+    EXPECT_EQ(test, (std::vector<std::string>{"t", "-bso0", "-bsp1",
+                                              "-sccUTF-8",
                                               make.at(make.size() - 2)}));
   }
   EXPECT_TRUE(gui_.password_prompts.empty());

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "jobs/activity_log.h"
+#include "jobs/archiver_watch.h"
 #include "jobs/encryption.h"
 #include "jobs/mail_client.h"
 
@@ -24,16 +25,22 @@ std::string MakeStagingFolder(FileSystem& fs, const std::string& profile) {
 
 ArchiverOutcome Extract(Launcher& launcher, const std::string& staging,
                         const std::string& archive,
-                        const std::optional<std::string>& password) {
+                        const std::optional<std::string>& password,
+                        const std::function<void(Program&)>& watch) {
   StartOptions options;
   options.hidden = true;
-  options.wait = true;
+  options.wait = !watch;
   options.keep_handle = true;
+  options.read_output = static_cast<bool>(watch);
   options.empty_input = true;
   if (password) options.input = PasswordInput(*password);
   StartResult result = launcher.StartProgram(
       kArchiver, RestoreParameters(staging, archive, password.has_value()), "",
       options);
+  if (result.started && watch) {
+    watch(*result.program);
+    result.program->WaitForExit();
+  }
   return ArchiverResult(result.started ? result.program.get() : nullptr);
 }
 
@@ -68,19 +75,20 @@ RestoreOutcome Swap(FileSystem& fs, const std::string& profile,
 
 std::string RestoreParameters(const std::string& staging,
                               const std::string& archive, bool password) {
-  return "x -o" + QuotedIfBlank(staging) + " -y " +
+  return "x -o" + QuotedIfBlank(staging) + " -y -bso0 -bsp1 " +
          (password ? std::string(kPasswordInputSwitch) + " " : "") +
          QuotedIfBlank(archive);
 }
 
 RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
                               const std::string& archive,
-                              const std::optional<std::string>& password) {
+                              const std::optional<std::string>& password,
+                              const std::function<void(Program&)>& watch) {
   const std::string profile = destination + kProfileFolderName;
   const std::string staging = MakeStagingFolder(p.fs, profile);
   if (staging.empty()) return Failed(RestoreFailure::kNotReplaced);
   const ArchiverOutcome extracted =
-      Extract(p.launcher, staging, archive, password);
+      Extract(p.launcher, staging, archive, password, watch);
   const std::string top = staging + "\\" + kProfileFolderName;
   RestoreOutcome outcome;
   if (!extracted.started) {
@@ -151,13 +159,6 @@ void ShowCancelled(AppState& app) {
       BoxIcon::kInformation);
 }
 
-// Clicks and menu choices made while the window did not react are not acted
-// on afterwards.
-void DropQueuedEvents(Gui& gui) {
-  while (gui.WaitEvent(0, nullptr).kind != EventKind::kNone) {
-  }
-}
-
 // The two questions around the file choice. Returns the archive, or empty
 // when the user stopped: No to a question shows the cancellation notice, a
 // cancelled dialog ends silently.
@@ -168,12 +169,20 @@ std::string AskForArchive(AppState& app, Gui& gui) {
     ShowCancelled(app);
     return "";
   }
-  std::string archive =
-      gui.OpenFileDialog(Text(app, "RestoreMsgs", "RestoreBkup"),
-                         app.run.settings.bkupdir, "7-Zip (*.7z)", "*.7z");
+  // Without a Backup folder (a new computer) the archive is looked for
+  // where the user keeps documents.
+  const std::string& folder = app.run.settings.bkupdir;
+  std::string archive = gui.OpenFileDialog(
+      Text(app, "RestoreMsgs", "RestoreBkup"),
+      folder.empty() ? app.platform.env.KnownFolder(UserFolder::kDocuments)
+                     : folder,
+      "7-Zip (*.7z)", "*.7z");
   if (archive.empty()) return "";
-  if (Box(app, "RestoreMsgs", "Warning", Text(app, "RestoreMsgs", "Warning1"),
-          BoxIcon::kWarning, BoxButtons::kYesNo) != BoxAnswer::kYes) {
+  // The archive is named, and Enter alone does not replace the profile.
+  if (Box(app, "RestoreMsgs", "Warning",
+          Text(app, "RestoreMsgs", "Warning1") + "\n\n" + archive,
+          BoxIcon::kWarning,
+          BoxButtons::kYesNoDefaultNo) != BoxAnswer::kYes) {
     ShowCancelled(app);
     return "";
   }
@@ -238,27 +247,41 @@ JobOutcome RunRestore(AppState& app, Gui& gui) {
         BoxIcon::kError);
     return JobOutcome::Failed(1, reason);
   }
-  gui.SetStatusText(Text(app, "RestoreMsgs", "StatusText1"));
+  ArchiverWatch watch(app, gui);
+  watch.SetLabel(Text(app, "Messages", "StatusRestore"));
+  gui.SetStatusText(
+      ProgressText(app, Text(app, "Messages", "StatusRestore"), -1));
+  const auto watching = [&](Program& archiver) { watch.Wait(archiver); };
   std::optional<std::string> password = StoredArchivePassword(app);
-  RestoreOutcome outcome = RestoreProfile(p, destination, archive, password);
-  if (WantsPassword(p, destination, archive, password, &outcome)) {
-    DropQueuedEvents(gui);
+  RestoreOutcome outcome =
+      RestoreProfile(p, destination, archive, password, watching);
+  if (!watch.cancelled() &&
+      WantsPassword(p, destination, archive, password, &outcome)) {
     // Without an answer the archive stays one protected by a password.
     password = AskArchivePassword(app, gui);
     if (password) {
-      outcome = RestoreProfile(p, destination, archive, password);
+      outcome = RestoreProfile(p, destination, archive, password, watching);
       if (IsFatalArchiverError(outcome)) {
         outcome.failure = RestoreFailure::kWrongPassword;
       }
     }
   }
-  DropQueuedEvents(gui);
   gui.SetStatusText(Text(app, "MainWindow", "StatusBarText"));
+  if (watch.cancelled() && !outcome.succeeded() &&
+      outcome.failure != RestoreFailure::kLeftAside) {
+    JobOutcome cancelled =
+        JobOutcome::Cancelled(Text(app, "LogMessages", "LogRestoreCancelled"));
+    WriteLog(p, kLogName, cancelled.reason);
+    cancelled.archive = archive;
+    return cancelled;
+  }
   if (outcome.succeeded()) {
     WriteLog(p, kLogName, Text(app, "LogMessages", "LogSuccess2"));
     Box(app, "Messages", "SuccessMsg", Text(app, "RestoreMsgs", "Completed"),
         BoxIcon::kInformation);
-    return {};
+    JobOutcome done;
+    done.archive = archive;
+    return done;
   }
   const std::string reason =
       RestoreFailureReason(app.strings, destination, archive, outcome);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <functional>
 #include <string>
 
 #include "i18n/string_table.h"
@@ -39,9 +40,10 @@ struct RestoreOutcome {
   bool succeeded() const { return failure == RestoreFailure::kNone; }
 };
 
-/// The extract command: "x -o" staging " -y " archive, each path quoted
-/// when it holds a blank. `staging` must not end with a separator. With a
-/// password to give, the switch that makes 7-Zip read it as UTF-8.
+/// The extract command: "x -o" staging " -y -bso0 -bsp1 " archive (the
+/// progress to standard output, nothing else), each path quoted when it
+/// holds a blank. `staging` must not end with a separator. With a password
+/// to give, the switch that makes 7-Zip read it as UTF-8.
 std::string RestoreParameters(const std::string& staging,
                               const std::string& archive,
                               bool password = false);
@@ -50,10 +52,13 @@ std::string RestoreParameters(const std::string& staging,
 /// `archive`. `destination` ends with a separator. On failure the profile
 /// is as it was and no staging folder is left, except with kLeftAside, when
 /// the platform refused both the swap and the renaming back. A password is
-/// given to 7-Zip on its input, never on its command line.
+/// given to 7-Zip on its input, never on its command line. With `watch`, the
+/// archiver's output is piped and `watch` is called while it runs, to return
+/// once it has ended.
 RestoreOutcome RestoreProfile(
     Platform& p, const std::string& destination, const std::string& archive,
-    const std::optional<std::string>& password = std::nullopt);
+    const std::optional<std::string>& password = std::nullopt,
+    const std::function<void(Program&)>& watch = nullptr);
 
 /// The reason of a failed restore, one sentence in the loaded language.
 std::string RestoreFailureReason(StringTable& strings,

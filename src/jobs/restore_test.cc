@@ -76,7 +76,7 @@ TEST(RestoreJob, EveryRowOfThePathTable) {
       "Restore: Are you sure you wish to restore from a backup?";
   const std::string warning =
       "Warning: This will overwrite your current Thunderbird Data. Are you "
-      "sure you wish to continue?";
+      "sure you wish to continue?\n\nD:\\Backups\\x.7z";
   const std::string cancelled =
       "Cancelled: Your restore request has been cancelled.";
   struct Case {
@@ -120,7 +120,7 @@ TEST(RestoreJob, EveryRowOfThePathTable) {
        kArchive,
        {quest, warning, "Success: Restore Completed"},
        "Restore Successful.",
-       {"Please Wait.....restoring data", "Ready"},
+       {"Restoring", "Ready"},
        true},
   };
   for (const Case& c : cases) {
@@ -158,7 +158,10 @@ TEST_F(RestoreJobTest, AsksWithTheRightIconsAndOffersOnlySevenZipArchives) {
   EXPECT_EQ(fake_.dialogs.boxes[0].icon, BoxIcon::kQuestion);
   EXPECT_EQ(fake_.dialogs.boxes[0].buttons, BoxButtons::kYesNo);
   EXPECT_EQ(fake_.dialogs.boxes[1].icon, BoxIcon::kWarning);
-  EXPECT_EQ(fake_.dialogs.boxes[1].buttons, BoxButtons::kYesNo);
+  // The question that replaces the profile names the archive, and Enter
+  // alone answers No.
+  EXPECT_EQ(fake_.dialogs.boxes[1].buttons, BoxButtons::kYesNoDefaultNo);
+  EXPECT_TRUE(fake_.dialogs.boxes[1].text.ends_with("\n\n" + archive_));
   EXPECT_EQ(fake_.dialogs.boxes[2].icon, BoxIcon::kInformation);
   ASSERT_EQ(gui_.dialog_calls.size(), 1u);
   const auto& dialog = gui_.dialog_calls[0];
@@ -168,36 +171,47 @@ TEST_F(RestoreJobTest, AsksWithTheRightIconsAndOffersOnlySevenZipArchives) {
   EXPECT_EQ(dialog.filter, "7-Zip (*.7z)");
   EXPECT_EQ(dialog.pattern, "*.7z");
 
-  // Without a Backup folder the dialog starts nowhere in particular.
+  // Without a Backup folder (a new computer) it starts in the documents.
   app_.run.settings.bkupdir.clear();
+  fake_.env.documents = "E:\\Moved\\Docs";
   RunRestore(app_, gui_);
   ASSERT_EQ(gui_.dialog_calls.size(), 2u);
-  EXPECT_EQ(gui_.dialog_calls[1].folder, "");
+  EXPECT_EQ(gui_.dialog_calls[1].folder, "E:\\Moved\\Docs");
 }
 
-TEST_F(RestoreJobTest, ExtractsBesideTheProfileAndDropsQueuedEvents) {
+TEST_F(RestoreJobTest, ExtractsBesideTheProfileShowingItsProgress) {
   fake_.env.vars["USERPROFILE"] = "C:\\Users\\John Smith";
   fake_.fs.AddFolder("C:\\Users\\John Smith\\AppData\\Roaming");
   gui_.file_answers = {"D:\\My Backups\\x.7z"};
   fake_.fs.AddFile("D:\\My Backups\\x.7z", "7z archive");
-  gui_.events = {MakeEvent(EventKind::kControl, Control::ButtonRestore),
-                 MakeEvent(EventKind::kMenu, Control::kCount, MenuItem::Backup),
-                 MakeEvent(EventKind::kClose)};
+  fake_.launcher.scripts["7z.exe"].running_polls = 100;
+  fake_.launcher.scripts["7z.exe"].output_pieces = {"  0M Scan\r", " 37% 3"};
+  gui_.events = {MakeEvent(EventKind::kTimer), MakeEvent(EventKind::kTimer),
+                 MakeEvent(EventKind::kClose),
+                 MakeEvent(EventKind::kProgramEnded)};
   RunRestore(app_, gui_);
   ASSERT_EQ(fake_.launcher.starts.size(), 1u);
   const RecordedStart& start = fake_.launcher.starts[0];
   EXPECT_EQ(start.file, "7z.exe");
   EXPECT_EQ(start.parameters,
             "x -o\"C:\\Users\\John Smith\\AppData\\Roaming\\Thunderbird."
-            "restore-1\" -y \"D:\\My Backups\\x.7z\"");
+            "restore-1\" -y -bso0 -bsp1 \"D:\\My Backups\\x.7z\"");
   EXPECT_EQ(start.folder, "");
   EXPECT_TRUE(start.options.hidden);
-  EXPECT_TRUE(start.options.wait);
+  EXPECT_FALSE(start.options.wait);
   EXPECT_TRUE(start.options.keep_handle);
-  // The queued events were fetched without waiting, and none was acted on.
+  EXPECT_TRUE(start.options.read_output);
+  EXPECT_TRUE(start.options.empty_input);
+  // Every event was taken by the wait; the close request was answered.
   EXPECT_TRUE(gui_.events.empty());
-  EXPECT_EQ(gui_.wait_timeouts, std::vector<uint32_t>(4, 0));
   EXPECT_EQ(gui_.dry_waits, 0);
+  EXPECT_EQ(gui_.status_history,
+            (std::vector<std::string>{"Restoring", "Restoring.",
+                                      "Restoring 37%", "Ready"}));
+  ASSERT_GE(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[Boxes().size() - 2].rfind(
+                "Quillvault: A backup or restore is running", 0),
+            0u);
   EXPECT_EQ(Boxes().back(), "Success: Restore Completed");
   EXPECT_EQ(
       fake_.fs.Content("C:\\Users\\John Smith\\AppData\\Roaming\\Thunderbird\\"
@@ -301,7 +315,7 @@ TEST(RestoreJob, EachFailureLeavesTheProfileAsItWas) {
                            c.reason + kStamp);
     EXPECT_EQ(
         t.gui_.status_history,
-        (std::vector<std::string>{"Please Wait.....restoring data", "Ready"}));
+        (std::vector<std::string>{"Restoring", "Ready"}));
   }
 }
 
@@ -323,11 +337,11 @@ TEST_F(RestoreJobTest, HeldProfileFileStopsTheRestoreBeforeAnyRename) {
 
 TEST(RestoreParameters, QuoteEachPathThatHoldsABlank) {
   EXPECT_EQ(RestoreParameters("C:\\U\\x\\T.restore-1", "D:\\B\\x.7z"),
-            "x -oC:\\U\\x\\T.restore-1 -y D:\\B\\x.7z");
+            "x -oC:\\U\\x\\T.restore-1 -y -bso0 -bsp1 D:\\B\\x.7z");
   EXPECT_EQ(RestoreParameters("C:\\U\\x y\\T.restore-1", "D:\\B\\x.7z"),
-            "x -o\"C:\\U\\x y\\T.restore-1\" -y D:\\B\\x.7z");
+            "x -o\"C:\\U\\x y\\T.restore-1\" -y -bso0 -bsp1 D:\\B\\x.7z");
   EXPECT_EQ(RestoreParameters("C:\\U\\x\\T.restore-1", "D:\\My B\\x.7z"),
-            "x -oC:\\U\\x\\T.restore-1 -y \"D:\\My B\\x.7z\"");
+            "x -oC:\\U\\x\\T.restore-1 -y -bso0 -bsp1 \"D:\\My B\\x.7z\"");
 }
 
 

@@ -154,6 +154,7 @@ enum class EventKind {
   kTaskbarCreated,  // the taskbar (and the notification area) was re-created
   kTimer,           // a tick of the window timer
   kProgramEnded,    // the program given to WaitEvent has ended
+  kShowRequest,     // a second start asked this window to come forward
 };
 
 struct Event {
@@ -202,9 +203,11 @@ class Gui {
   /// False when the menu cannot be made; the start-up goes on without it.
   virtual bool CreatePopUpMenu(const std::vector<MenuEntry>& entries) = 0;
   virtual void StartTimer(int id, uint32_t interval_ms) = 0;
+  virtual void StopTimer(int id) = 0;
 
   // Controls.
   virtual void SetEnabled(Control control, bool enabled) = 0;
+  virtual bool IsEnabled(Control control) = 0;
   virtual void SetVisible(Control control, bool visible) = 0;
   virtual void SetText(Control control, const std::string& text) = 0;
   virtual std::string GetText(Control control) = 0;
@@ -222,10 +225,20 @@ class Gui {
 
   // The window, the tray icon and its menu.
   virtual void ShowMainWindow(WindowShow how) = 0;
+  /// True while the main window is shown (not hidden in the tray).
+  virtual bool MainWindowShown() = 0;
+  /// The share of a job done on the window's taskbar button, 0..100; -1
+  /// takes the progress away.
+  virtual void SetTaskbarProgress(int percent) = 0;
   virtual void SetStayOnTop(bool on_top) = 0;
   /// Adds the tray icon; an empty tooltip sets none.
   virtual void AddTrayIcon(const std::string& tooltip) = 0;
   virtual void RemoveTrayIcon() = 0;
+  /// Changes the tooltip of the tray icon shown.
+  virtual void SetTrayTooltip(const std::string& tooltip) = 0;
+  /// A notification from the tray icon (a balloon), when it is shown.
+  virtual void ShowTrayNotification(const std::string& title,
+                                    const std::string& text) = 0;
   virtual void SetMenuItemEnabled(MenuItem item, bool enabled) = 0;
   /// Shows the pop-up menu at the mouse position; a choice arrives as a
   /// kMenu event.

@@ -16,6 +16,9 @@
 
 namespace qv {
 
+/// Folders of the user that the platform knows by their role.
+enum class UserFolder { kDesktop, kDocuments };
+
 /// Environment variables and the current directory.
 class Environment {
  public:
@@ -28,6 +31,10 @@ class Environment {
   virtual std::string ProgramFolder() = 0;
   /// Makes `folder` the current working directory; false when refused.
   virtual bool ChangeDirectory(const std::string& folder) = 0;
+  /// Where the user's folder of that role is now (it may have been moved,
+  /// e.g. into a synchronised folder), no trailing separator; empty when
+  /// the platform cannot tell.
+  virtual std::string KnownFolder(UserFolder which) = 0;
 };
 
 struct LocalTime {
@@ -156,6 +163,11 @@ class Program {
   /// Waits for the next output line (up to LF, CR dropped). False when the
   /// output has ended and nothing is left.
   virtual bool ReadOutputLine(std::string* line) = 0;
+  /// The output the program has written since the last call, taken without
+  /// waiting; empty when none waits.
+  virtual std::string TakeAvailableOutput() = 0;
+  /// Ends the program at once, as the user asked; it ends with exit code 1.
+  virtual void Terminate() = 0;
   /// Blocks until the program has ended.
   virtual void WaitForExit() = 0;
   /// The exit code once the program has ended; false while it runs or when
@@ -205,7 +217,13 @@ class WindowList {
 };
 
 enum class BoxIcon { kNone, kError, kQuestion, kWarning, kInformation };
-enum class BoxButtons { kOk, kYesNo };
+enum class BoxButtons {
+  kOk,
+  kYesNo,
+  /// Yes and No with No as the default button, for a question whose Yes
+  /// replaces data: Enter alone must not do it.
+  kYesNoDefaultNo,
+};
 enum class BoxAnswer { kOk, kYes, kNo };
 
 class Dialogs {
@@ -216,7 +234,8 @@ class Dialogs {
                                 const std::string& text, BoxIcon icon,
                                 BoxButtons buttons) = 0;
   /// Boxes shown from now on close by themselves after `ms` milliseconds,
-  /// answered with their default button (OK, or Yes); 0 means never.
+  /// answered with their default button (OK, Yes, or No for
+  /// kYesNoDefaultNo); 0 means never.
   virtual void SetAutoCloseMs(uint32_t ms) = 0;
 };
 

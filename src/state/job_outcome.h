@@ -9,7 +9,8 @@ namespace qv {
 
 enum class JobEnd {
   kDone,
-  kCancelled,  // the user said No or closed a dialog; nothing was changed
+  kCancelled,  // the user said No, closed a dialog or clicked Cancel;
+               // nothing was changed
   kFailed,
 };
 
@@ -19,11 +20,15 @@ struct JobOutcome {
   int exit_code = 0;
   /// The failure's reason, as the log line and the box say it.
   std::string reason;
+  /// The archive the job wrote or read, when it got that far.
+  std::string archive;
 
   bool done() const { return end == JobEnd::kDone; }
-  static JobOutcome Cancelled() { return {JobEnd::kCancelled, 0, ""}; }
+  static JobOutcome Cancelled(std::string why = "") {
+    return {JobEnd::kCancelled, 0, std::move(why), ""};
+  }
   static JobOutcome Failed(int code, std::string why) {
-    return {JobEnd::kFailed, code, std::move(why)};
+    return {JobEnd::kFailed, code, std::move(why), ""};
   }
 };
 

@@ -25,13 +25,19 @@ struct RunState {
   /// ChangeSetting, which writes the Settings file as well.
   Settings settings;
   Schedule schedule;
-  /// The Profile folder that the start-up found; empty in Unattended mode.
+  /// The Profile folder of the user, whether or not it exists yet; empty in
+  /// Unattended mode.
   std::string profile_folder;
   uint32_t taskbar_created_message = 0;
   /// The box about a setting that could not be saved was shown.
   bool settings_warned = false;
-  /// Progress dots of the interactive backup; kept across jobs.
+  /// Progress dots of the interactive jobs; kept across jobs.
   int dot_count = 0;
+  /// The Profile folder was there at the last look. Without one the window
+  /// still opens, for a restore onto a new computer.
+  bool profile_present = true;
+  /// The status bar says how the last job ended, until the next action.
+  bool job_status_shown = false;
 };
 
 }  // namespace qv

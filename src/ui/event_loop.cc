@@ -10,10 +10,13 @@
 #include "ui/main_window.h"
 #include "ui/password_tab.h"
 #include "ui/task_tab.h"
+#include "ui/window_layout.h"
 
 namespace qv {
 
 namespace {
+
+constexpr uint32_t kProgressIntervalMs = 1000;
 
 // What a handler tells the loop.
 enum class Next { kGoOn, kQuit };
@@ -85,6 +88,81 @@ void StoreKeepBackups(AppState& app, Gui& gui) {
   ChangeSetting(app.prefs, app.run.settings, &Settings::keep_backups, number);
 }
 
+bool IsInput(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kEditField:
+    case ControlKind::kHyperlink:
+    case ControlKind::kButton:
+    case ControlKind::kOption:
+    case ControlKind::kCheck:
+    case ControlKind::kTrackBar:
+    case ControlKind::kSpin:
+    case ControlKind::kCombo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+constexpr MenuItem kJobMenuItems[] = {MenuItem::Backup, MenuItem::Restore,
+                                      MenuItem::OpenFolder, MenuItem::QuitApp};
+
+// Runs a job with the window set for it: the inputs that cannot act while it
+// runs are disabled, so that they look it; Backup becomes Cancel; the
+// progress timer runs only now. Afterwards the window is as before, and the
+// status bar (and a notification, when the window is hidden) says how the
+// job ended.
+enum class Job { kBackup, kRestore };
+
+void RunJob(AppState& app, Gui& gui, Job job) {
+  std::vector<Control> disabled;
+  for (const ControlRow& row : MainWindowControls()) {
+    if (!IsInput(row.kind) || row.control == Control::ButtonCreateBackup ||
+        !gui.IsEnabled(row.control)) {
+      continue;
+    }
+    gui.SetEnabled(row.control, false);
+    disabled.push_back(row.control);
+  }
+  gui.SetText(Control::ButtonCreateBackup,
+              app.strings.GetText("MainWindow", "ButtonCancel"));
+  gui.SetEnabled(Control::ButtonCreateBackup, true);
+  for (MenuItem item : kJobMenuItems) gui.SetMenuItemEnabled(item, false);
+  app.run.job_status_shown = false;
+  gui.StartTimer(kProgressTimerId, kProgressIntervalMs);
+
+  const JobOutcome outcome =
+      job == Job::kBackup ? RunBackup(app, gui) : RunRestore(app, gui);
+
+  gui.StopTimer(kProgressTimerId);
+  gui.SetTaskbarProgress(-1);
+  gui.SetText(Control::ButtonCreateBackup,
+              app.strings.GetText("MainWindow", "ButtonCreateBackup"));
+  for (Control control : disabled) gui.SetEnabled(control, true);
+  gui.SetMenuItemEnabled(MenuItem::QuitApp, true);
+  if (!gui.MainWindowShown()) gui.SetTrayTooltip(TrayTooltip(app.strings));
+
+  std::string said;
+  if (outcome.done()) {
+    const size_t slash = outcome.archive.find_last_of("\\/");
+    said = app.strings.Format(
+        "Messages", job == Job::kBackup ? "StatusSaved" : "StatusRestored",
+        outcome.archive.substr(slash == std::string::npos ? 0 : slash + 1));
+  } else {
+    said = outcome.reason;  // empty when the user said No to a question
+  }
+  if (said.empty()) {
+    gui.SetStatusText(RestingStatus(app));
+    return;
+  }
+  gui.SetStatusText(said);
+  app.run.job_status_shown = true;
+  if (!gui.MainWindowShown()) {
+    gui.ShowTrayNotification(app.strings.GetText("MainWindow", "WinTitle"),
+                             said);
+  }
+}
+
 void OnControl(AppState& app, Gui& gui, ShellLinks& links, Control control) {
   if (const CheckBoxRow* row = FindCheckBox(control)) {
     ToggleCheckBox(app, gui, *row);
@@ -100,11 +178,9 @@ void OnControl(AppState& app, Gui& gui, ShellLinks& links, Control control) {
   }
   switch (control) {
     case Control::ButtonCreateBackup:
-      RunBackup(app, gui);
-      return;
+      return RunJob(app, gui, Job::kBackup);
     case Control::ButtonRestore:
-      RunRestore(app, gui);
-      return;
+      return RunJob(app, gui, Job::kRestore);
     case Control::ButtonSetLocation:
       return ChooseBackupFolder(app, gui);
     case Control::ButtonOpenLocation:
@@ -141,10 +217,10 @@ Next OnMenu(AppState& app, Gui& gui, MenuItem item) {
       gui.RemoveTrayIcon();
       break;
     case MenuItem::Backup:
-      RunBackup(app, gui);
+      RunJob(app, gui, Job::kBackup);
       break;
     case MenuItem::Restore:
-      RunRestore(app, gui);
+      RunJob(app, gui, Job::kRestore);
       break;
     case MenuItem::OpenFolder:
       OpenFolder(app);
@@ -183,6 +259,12 @@ void WarnIfSettingNotSaved(AppState& app) {
 
 Next Dispatch(AppState& app, Gui& gui, ShellLinks& links,
               const Event& event) {
+  // How the last job ended stays in the status bar until the next action.
+  if (app.run.job_status_shown &&
+      (event.kind == EventKind::kControl || event.kind == EventKind::kMenu)) {
+    app.run.job_status_shown = false;
+    gui.SetStatusText(RestingStatus(app));
+  }
   switch (event.kind) {
     case EventKind::kControl:
       OnControl(app, gui, links, event.control);
@@ -200,6 +282,10 @@ Next Dispatch(AppState& app, Gui& gui, ShellLinks& links,
       // the window is shown; it carries no tooltip.
       gui.RemoveTrayIcon();
       gui.AddTrayIcon("");
+      break;
+    case EventKind::kShowRequest:
+      gui.ShowMainWindow(WindowShow::kRestore);
+      gui.RemoveTrayIcon();
       break;
     default:
       break;  // timer ticks, an ended wait

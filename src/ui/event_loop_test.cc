@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ class EventLoopTest : public ::testing::Test {
   EventLoopTest() : app_(fake_.platform) {
     fake_.env.vars["HOMEDRIVE"] = "C:";
     fake_.env.vars["USERPROFILE"] = "C:\\Users\\ann";
+    app_.run.profile_folder = "C:\\Users\\ann\\AppData\\Roaming\\Thunderbird";
+    fake_.fs.AddFolder(app_.run.profile_folder);
     app_.strings.BuildDefaults();
     PrepareSettings(app_.prefs);
     gui_.trace = &fake_.trace;
@@ -79,11 +82,12 @@ class EventLoopTest : public ::testing::Test {
            gui_.menu_enabled(MenuItem::Restore) &&
            gui_.menu_enabled(MenuItem::OpenFolder);
   }
+  // Restore needs no Backup folder and stays enabled.
   bool JobsDisabled() {
     return !gui_.at(Control::ButtonCreateBackup).enabled &&
-           !gui_.at(Control::ButtonRestore).enabled &&
+           gui_.at(Control::ButtonRestore).enabled &&
            !gui_.menu_enabled(MenuItem::Backup) &&
-           !gui_.menu_enabled(MenuItem::Restore) &&
+           gui_.menu_enabled(MenuItem::Restore) &&
            !gui_.menu_enabled(MenuItem::OpenFolder);
   }
   bool SetLocationShown() {
@@ -514,6 +518,85 @@ TEST_F(EventLoopTest, JobsStartFromTheirButtonsAndTheMenu) {
     if (call.kind == "open") ++archive_choices;
   }
   EXPECT_EQ(archive_choices, 2);  // cancelled: nothing restored
+}
+
+TEST_F(EventLoopTest, DuringAJobOnlyCancelActsAndAfterItTheStatusSaysWhatWasDone) {
+  Build("D:\\Backups\\");
+  fake_.fs.AddFile(app_.run.profile_folder + "\\profiles.ini", "");
+  fake_.env.vars["COMPUTERNAME"] = "PC";
+  fake_.env.vars["USERNAME"] = "ann";
+  fake_.clock.now = {2025, 3, 7, 14, 5, 9};
+  fake_.launcher.scripts["7z.exe"].running_polls = 1000;
+  // The add command writes the fresh archive it names.
+  fake_.launcher.on_start = [this](const RecordedStart& start) {
+    if (start.parameters.rfind("a ", 0) != 0) return;
+    const size_t end = start.parameters.rfind(' ');
+    const size_t begin = start.parameters.rfind(' ', end - 1) + 1;
+    fake_.fs.AddFile(start.parameters.substr(begin, end - begin), "7z");
+  };
+  std::map<Control, bool> during;
+  std::string caption_during;
+  bool timer_during = false;
+  bool quit_during = true;
+  Then(Click(Control::ButtonCreateBackup));
+  Then(Of(EventKind::kTimer), [&] {
+    for (Control c : {Control::ButtonCreateBackup, Control::ButtonRestore,
+                      Control::CheckClose, Control::CompressionTrackBar,
+                      Control::LanguageCombo, Control::BackupLocation,
+                      Control::TBPath}) {
+      during[c] = gui_.at(c).enabled;
+    }
+    caption_during = gui_.at(Control::ButtonCreateBackup).text;
+    timer_during = !gui_.timers.empty();
+    quit_during = gui_.menu_enabled(MenuItem::QuitApp);
+  });
+  Then(Of(EventKind::kProgramEnded));
+  Then(Of(EventKind::kProgramEnded));
+  std::string status_after;
+  bool create_task_after = true;
+  Then(Click(Control::CheckStayOnTop), [&] {
+    status_after = gui_.status_text;
+    create_task_after = gui_.at(Control::ButtonCreateTask).enabled;
+  });
+  Run();
+
+  EXPECT_EQ(during, (std::map<Control, bool>{
+                        {Control::ButtonCreateBackup, true},
+                        {Control::ButtonRestore, false},
+                        {Control::CheckClose, false},
+                        {Control::CompressionTrackBar, false},
+                        {Control::LanguageCombo, false},
+                        {Control::BackupLocation, false},
+                        {Control::TBPath, true}}));  // a label stays as it is
+  EXPECT_EQ(caption_during, "Cancel");
+  EXPECT_TRUE(timer_during);
+  EXPECT_FALSE(quit_during);
+  // Afterwards: as before the job, with the timer stopped, until the next
+  // action the status says what was saved.
+  EXPECT_EQ(gui_.at(Control::ButtonCreateBackup).text, "Backup");
+  EXPECT_TRUE(gui_.at(Control::ButtonRestore).enabled);
+  EXPECT_TRUE(gui_.at(Control::CheckClose).enabled);
+  EXPECT_FALSE(create_task_after);  // disabled before the job, and after it
+  EXPECT_TRUE(gui_.timers.empty());
+  EXPECT_TRUE(gui_.menu_enabled(MenuItem::QuitApp));
+  EXPECT_EQ(gui_.taskbar_progress, -1);
+  EXPECT_EQ(status_after, "Backup saved: Quillvault_PC_ann_20250307.7z");
+  EXPECT_EQ(gui_.status_text, "Ready");
+  EXPECT_TRUE(gui_.notifications.empty());  // the window was shown
+}
+
+TEST_F(EventLoopTest, AJobEndedInTheTrayIsNotified) {
+  Build("D:\\Backups\\");
+  gui_.window_visible = false;
+  gui_.tray_present = true;
+  // No profiles.ini: the backup is refused.
+  Then(Menu(MenuItem::Backup));
+  Then(Menu(MenuItem::QuitApp));
+  Run();
+  ASSERT_EQ(gui_.notifications.size(), 1u);
+  EXPECT_EQ(gui_.notifications[0].rfind("Quillvault: ", 0), 0u);
+  EXPECT_NE(gui_.notifications[0].find("profiles.ini"), std::string::npos)
+      << gui_.notifications[0];
 }
 
 TEST_F(EventLoopTest, LanguageChoiceIsStored) {

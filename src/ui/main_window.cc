@@ -99,18 +99,35 @@ bool BuildMainWindow(AppState& app, Gui& gui) {
   BuildLanguageList(app, gui);
   BuildPopUpMenu(app, gui);
   ApplySettings(app, gui);
+  if (!app.run.profile_present) gui.SetStatusText(RestingStatus(app));
   return true;
 }
 
-void ApplyBackupFolderRule(const AppState& app, Gui& gui) {
+std::string RestingStatus(AppState& app) {
+  return app.run.profile_present
+             ? app.strings.GetText("MainWindow", "StatusBarText")
+             : app.strings.Format("Messages", "NoProfile",
+                                  app.run.profile_folder);
+}
+
+void ApplyBackupFolderRule(AppState& app, Gui& gui) {
   const bool held = !app.run.settings.bkupdir.empty();
+  const bool present =
+      app.platform.fs.Stat(app.run.profile_folder) != PathKind::kNone;
+  if (present != app.run.profile_present) {
+    app.run.profile_present = present;
+    if (!app.run.job_status_shown) gui.SetStatusText(RestingStatus(app));
+  }
+  const bool backup = held && present;
   gui.SetVisible(Control::ButtonSetLocation, !held);
   gui.SetVisible(Control::ButtonOpenLocation, held);
-  gui.SetEnabled(Control::ButtonCreateBackup, held);
+  gui.SetEnabled(Control::ButtonCreateBackup, backup);
   gui.SetEnabled(Control::ButtonOpenLocation, held);
-  gui.SetEnabled(Control::ButtonRestore, held);
-  gui.SetMenuItemEnabled(MenuItem::Backup, held);
-  gui.SetMenuItemEnabled(MenuItem::Restore, held);
+  // A restore needs only an archive: on a new computer there is neither a
+  // Backup folder nor a profile yet.
+  gui.SetEnabled(Control::ButtonRestore, true);
+  gui.SetMenuItemEnabled(MenuItem::Backup, backup);
+  gui.SetMenuItemEnabled(MenuItem::Restore, true);
   gui.SetMenuItemEnabled(MenuItem::OpenFolder, held);
 }
 

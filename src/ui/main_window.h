@@ -16,9 +16,15 @@ namespace qv {
 /// then.
 bool BuildMainWindow(AppState& app, Gui& gui);
 
-/// Shows exactly one of the two Backup-path buttons and enables the jobs
-/// only while the program holds a Backup folder.
-void ApplyBackupFolderRule(const AppState& app, Gui& gui);
+/// Shows exactly one of the two Backup-path buttons, enables Backup only
+/// while the program holds a Backup folder and the Profile folder exists,
+/// and Restore always. A Profile folder that came or went changes the
+/// resting status text.
+void ApplyBackupFolderRule(AppState& app, Gui& gui);
+
+/// What the status bar says when nothing is going on: "Ready", or why
+/// Backup cannot act while there is no Profile folder.
+std::string RestingStatus(AppState& app);
 
 /// The tray tooltip as shown: at most its first 63 characters (UTF-16 code
 /// units, as the notification area counts them).

@@ -112,6 +112,7 @@ class MainWindowTest : public ::testing::Test {
   MainWindowTest() : app_(fake_.platform) {
     fake_.env.vars["USERPROFILE"] = "C:\\Users\\ann";
     fake_.fs.AddFolder("C:\\app\\Lang");
+    fake_.fs.AddFolder(kProfile);
     app_.strings.BuildDefaults();
     app_.run.profile_folder = kProfile;
     PrepareSettings(app_.prefs);
@@ -264,10 +265,11 @@ TEST_F(MainWindowTest, FreshSettingsGiveTheFirstStartState) {
   EXPECT_FALSE(gui_.at(ButtonOpenLocation).visible);
   EXPECT_FALSE(gui_.at(ButtonOpenLocation).enabled);
   EXPECT_FALSE(gui_.at(ButtonCreateBackup).enabled);
-  EXPECT_FALSE(gui_.at(ButtonRestore).enabled);
-  EXPECT_TRUE(gui_.menu_enabled(MenuItem::RestoreWin));
-  EXPECT_TRUE(gui_.menu_enabled(MenuItem::QuitApp));
-  for (MenuItem m : {MenuItem::Backup, MenuItem::Restore, MenuItem::OpenFolder})
+  // A restore needs only an archive.
+  EXPECT_TRUE(gui_.at(ButtonRestore).enabled);
+  for (MenuItem m : {MenuItem::RestoreWin, MenuItem::Restore, MenuItem::QuitApp})
+    EXPECT_TRUE(gui_.menu_enabled(m));
+  for (MenuItem m : {MenuItem::Backup, MenuItem::OpenFolder})
     EXPECT_FALSE(gui_.menu_enabled(m));
   for (Control c : {CheckClose, CheckRestartOE, CheckStartInTray,
                     CheckStayOnTop, CompressionTrackBar, LanguageCombo})
@@ -298,6 +300,24 @@ TEST_F(MainWindowTest, StoredBackupFolderShowsOpenLocationAndEnablesJobs) {
   for (MenuItem m : {MenuItem::RestoreWin, MenuItem::Backup, MenuItem::Restore,
                      MenuItem::OpenFolder, MenuItem::QuitApp})
     EXPECT_TRUE(gui_.menu_enabled(m));
+}
+
+TEST_F(MainWindowTest, WithoutAProfileBackupWaitsAndTheStatusSaysWhy) {
+  fake_.fs.Remove(kProfile);
+  app_.run.profile_present = false;
+  SaveSetting(app_.prefs, "BkUpDir", std::string("D:\\Backups\\"));
+  Build();
+  EXPECT_FALSE(gui_.at(ButtonCreateBackup).enabled);
+  EXPECT_FALSE(gui_.menu_enabled(MenuItem::Backup));
+  EXPECT_TRUE(gui_.at(ButtonRestore).enabled);
+  EXPECT_EQ(gui_.status_text,
+            "No Thunderbird profile in " + std::string(kProfile) +
+                " yet: Backup needs one. Restore can bring one back.");
+  // A restore made the folder: the next pass of the rule sees it.
+  fake_.fs.AddFolder(kProfile);
+  ApplyBackupFolderRule(app_, gui_);
+  EXPECT_TRUE(gui_.at(ButtonCreateBackup).enabled);
+  EXPECT_EQ(gui_.status_text, "Ready");
 }
 
 TEST_F(MainWindowTest, OpenToTrayOneStartsHiddenWithTheTrayIcon) {

@@ -17,7 +17,6 @@ void WindowShell::Run(AppState& app) {
   }
   CheckTaskAtStartup(app, gui_);
   CheckShortcutAtStartup(app, gui_);
-  gui_.StartTimer(kProgressTimerId, 1000);
   RunEventLoop(app, gui_, links_);
 }
 

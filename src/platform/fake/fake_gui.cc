@@ -55,9 +55,16 @@ void FakeGui::StartTimer(int id, uint32_t interval_ms) {
   timers.emplace_back(id, interval_ms);
 }
 
+void FakeGui::StopTimer(int id) {
+  Note(trace, "gui timer stop " + std::to_string(id));
+  std::erase_if(timers, [id](const auto& t) { return t.first == id; });
+}
+
 void FakeGui::SetEnabled(Control control, bool enabled) {
   at(control).enabled = enabled;
 }
+
+bool FakeGui::IsEnabled(Control control) { return at(control).enabled; }
 
 void FakeGui::SetVisible(Control control, bool visible) {
   at(control).visible = visible;
@@ -112,6 +119,13 @@ void FakeGui::ShowMainWindow(WindowShow how) {
   window_visible = how == WindowShow::kRestore;
 }
 
+bool FakeGui::MainWindowShown() { return window_visible; }
+
+void FakeGui::SetTaskbarProgress(int percent) {
+  taskbar_progress = percent;
+  taskbar_history.push_back(percent);
+}
+
 void FakeGui::SetStayOnTop(bool top) {
   Note(trace, top ? "gui topmost on" : "gui topmost off");
   on_top = top;
@@ -128,6 +142,17 @@ void FakeGui::RemoveTrayIcon() {
   Note(trace, "gui tray remove");
   tray_present = false;
   tray_tooltip.clear();
+}
+
+void FakeGui::SetTrayTooltip(const std::string& tooltip) {
+  if (tray_present) tray_tooltip = tooltip;
+  tooltip_history.push_back(tooltip);
+}
+
+void FakeGui::ShowTrayNotification(const std::string& heading,
+                                   const std::string& text) {
+  Note(trace, "gui notify " + heading + ": " + text);
+  if (tray_present) notifications.push_back(heading + ": " + text);
 }
 
 void FakeGui::SetMenuItemEnabled(MenuItem item, bool enabled) {

@@ -34,8 +34,10 @@ class FakeGui : public Gui {
   void AddListItem(Control control, const std::string& text) override;
   bool CreatePopUpMenu(const std::vector<MenuEntry>& entries) override;
   void StartTimer(int id, uint32_t interval_ms) override;
+  void StopTimer(int id) override;
 
   void SetEnabled(Control control, bool enabled) override;
+  bool IsEnabled(Control control) override;
   void SetVisible(Control control, bool visible) override;
   void SetText(Control control, const std::string& text) override;
   std::string GetText(Control control) override;
@@ -46,9 +48,14 @@ class FakeGui : public Gui {
   void SetStatusText(const std::string& text) override;
 
   void ShowMainWindow(WindowShow how) override;
+  bool MainWindowShown() override;
+  void SetTaskbarProgress(int percent) override;
   void SetStayOnTop(bool on_top) override;
   void AddTrayIcon(const std::string& tooltip) override;
   void RemoveTrayIcon() override;
+  void SetTrayTooltip(const std::string& tooltip) override;
+  void ShowTrayNotification(const std::string& heading,
+                            const std::string& text) override;
   void SetMenuItemEnabled(MenuItem item, bool enabled) override;
   void ShowPopUpMenu() override;
 
@@ -88,7 +95,12 @@ class FakeGui : public Gui {
   Control focus = Control::kCount;
   std::string status_text;
   std::vector<std::string> status_history;
-  std::vector<std::pair<int, uint32_t>> timers;
+  std::vector<std::pair<int, uint32_t>> timers;  // running ones
+  int taskbar_progress = -1;
+  std::vector<int> taskbar_history;
+  std::vector<std::string> tooltip_history;
+  /// "title: text" of each notification shown while the tray icon was.
+  std::vector<std::string> notifications;
 
   /// Events handed out by WaitEvent, in order. When none is left, WaitEvent
   /// calls `on_dry` (if set) once more and then returns a close request, so

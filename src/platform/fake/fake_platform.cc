@@ -444,6 +444,15 @@ class FakeProgram : public Program {
     *line = script_.output[next_line_++];
     return true;
   }
+  std::string TakeAvailableOutput() override {
+    if (next_piece_ >= script_.output_pieces.size()) return "";
+    return script_.output_pieces[next_piece_++];
+  }
+  void Terminate() override {
+    script_.running_polls = 0;
+    script_.exit_code = 1;
+    if (script_.on_terminate) script_.on_terminate();
+  }
   void WaitForExit() override { script_.running_polls = 0; }
   bool ExitCode(int* code) override {
     if (script_.running_polls > 0) return false;
@@ -454,6 +463,7 @@ class FakeProgram : public Program {
  private:
   FakeProgramScript script_;
   size_t next_line_ = 0;
+  size_t next_piece_ = 0;
 };
 
 }  // namespace

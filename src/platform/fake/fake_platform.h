@@ -24,8 +24,13 @@ class FakeEnvironment : public Environment {
   std::string CurrentDirectory() override { return current_directory; }
   std::string ProgramFolder() override { return program_folder; }
   bool ChangeDirectory(const std::string& folder) override;
+  std::string KnownFolder(UserFolder which) override {
+    return which == UserFolder::kDesktop ? desktop : documents;
+  }
 
   std::map<std::string, std::string> vars;  // names matched ignoring case
+  std::string desktop = R"(C:\Users\me\Desktop)";
+  std::string documents = R"(C:\Users\me\Documents)";
   std::string current_directory = "C:\\app\\";
   std::string program_folder = "C:\\app\\";
   bool refuse_change = false;
@@ -136,9 +141,12 @@ struct FakeProgramScript {
   bool start_fails = false;
   int exit_code = 0;
   std::vector<std::string> output;
+  /// What TakeAvailableOutput hands out, one piece per call.
+  std::vector<std::string> output_pieces;
   /// StillRunning answers true this many times before it turns false.
   int running_polls = 0;
   std::function<void()> on_start;  // e.g. the archiver writes its archive
+  std::function<void()> on_terminate;
 };
 
 class FakeLauncher : public Launcher {

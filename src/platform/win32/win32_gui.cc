@@ -3,6 +3,7 @@
 // After <windows.h>, which they build on.
 #include <commctrl.h>
 #include <shellapi.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 
@@ -500,6 +501,15 @@ void Win32Gui::StartTimer(int id, uint32_t interval_ms) {
   }
 }
 
+void Win32Gui::StopTimer(int id) {
+  if (main_ != nullptr) KillTimer(main_, static_cast<UINT_PTR>(id));
+}
+
+bool Win32Gui::IsEnabled(Control control) {
+  Item* item = Find(control);
+  return item != nullptr && IsWindowEnabled(item->hwnd) != FALSE;
+}
+
 void Win32Gui::SetEnabled(Control control, bool enabled) {
   if (Item* item = Find(control)) {
     // A disabled control takes no keys; the focus moves on, or the keyboard
@@ -665,6 +675,33 @@ void Win32Gui::ShowMainWindow(WindowShow how) {
   SetForegroundWindow(main_);
 }
 
+bool Win32Gui::MainWindowShown() {
+  return main_ != nullptr && IsWindowVisible(main_) != FALSE;
+}
+
+// The taskbar object is asked afresh each time: a job sets it once a second
+// at most, and a taskbar that was re-created meanwhile is reached too.
+void Win32Gui::SetTaskbarProgress(int percent) {
+  if (main_ == nullptr) return;
+  const ComApartment com;
+  ITaskbarList3* taskbar = nullptr;
+  if (!com.ok() ||
+      FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_ITaskbarList3,
+                              reinterpret_cast<void**>(&taskbar)))) {
+    return;
+  }
+  if (SUCCEEDED(taskbar->HrInit())) {
+    if (percent < 0) {
+      taskbar->SetProgressState(main_, TBPF_NOPROGRESS);
+    } else {
+      taskbar->SetProgressState(main_, TBPF_NORMAL);
+      taskbar->SetProgressValue(main_, static_cast<ULONGLONG>(percent), 100);
+    }
+  }
+  taskbar->Release();
+}
+
 void Win32Gui::SetStayOnTop(bool on_top) {
   if (main_ == nullptr) return;
   SetWindowPos(main_, on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
@@ -692,6 +729,31 @@ void Win32Gui::AddTrayIcon(const std::string& tooltip) {
     tip.copy(data.szTip, std::size(data.szTip) - 1);
   }
   tray_present_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+}
+
+void Win32Gui::SetTrayTooltip(const std::string& tooltip) {
+  if (main_ == nullptr || !tray_present_) return;
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = main_;
+  data.uID = kTrayIconId;
+  data.uFlags = NIF_TIP;
+  Widen(tooltip).copy(data.szTip, std::size(data.szTip) - 1);
+  Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+void Win32Gui::ShowTrayNotification(const std::string& title,
+                                    const std::string& text) {
+  if (main_ == nullptr || !tray_present_) return;
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = main_;
+  data.uID = kTrayIconId;
+  data.uFlags = NIF_INFO;
+  data.dwInfoFlags = NIIF_INFO;
+  Widen(title).copy(data.szInfoTitle, std::size(data.szInfoTitle) - 1);
+  Widen(text).copy(data.szInfo, std::size(data.szInfo) - 1);
+  Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
 void Win32Gui::RemoveTrayIcon() {

@@ -41,8 +41,10 @@ class Win32Gui : public Gui {
   void AddListItem(Control control, const std::string& text) override;
   bool CreatePopUpMenu(const std::vector<MenuEntry>& entries) override;
   void StartTimer(int id, uint32_t interval_ms) override;
+  void StopTimer(int id) override;
 
   void SetEnabled(Control control, bool enabled) override;
+  bool IsEnabled(Control control) override;
   void SetVisible(Control control, bool visible) override;
   void SetText(Control control, const std::string& text) override;
   std::string GetText(Control control) override;
@@ -53,9 +55,14 @@ class Win32Gui : public Gui {
   void SetStatusText(const std::string& text) override;
 
   void ShowMainWindow(WindowShow how) override;
+  bool MainWindowShown() override;
+  void SetTaskbarProgress(int percent) override;
   void SetStayOnTop(bool on_top) override;
   void AddTrayIcon(const std::string& tooltip) override;
   void RemoveTrayIcon() override;
+  void SetTrayTooltip(const std::string& tooltip) override;
+  void ShowTrayNotification(const std::string& title,
+                            const std::string& text) override;
   void SetMenuItemEnabled(MenuItem item, bool enabled) override;
   void ShowPopUpMenu() override;
 

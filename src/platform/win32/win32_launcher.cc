@@ -35,6 +35,18 @@ class Win32Program : public Program {
     }
   }
 
+  std::string TakeAvailableOutput() override {
+    std::string out;
+    while (PipeHasData()) {
+      if (!ReadChunk(&out)) break;
+    }
+    return out;
+  }
+
+  void Terminate() override {
+    if (Running()) TerminateProcess(process_.get(), 1);
+  }
+
   void WaitForExit() override {
     if (!process_.valid()) return;
     // Output is moved into our buffer meanwhile, so a program that writes
@@ -77,14 +89,20 @@ class Win32Program : public Program {
   }
 
   // Called only when the pipe holds data, so it does not block.
-  void ReadMore() {
+  bool ReadChunk(std::string* out) {
     char buffer[4096];
     DWORD got = 0;
     if (!ReadFile(output_.get(), buffer, sizeof buffer, &got, nullptr)) {
       output_.Close();  // ERROR_BROKEN_PIPE: every writer has gone
-      return;
+      return false;
     }
-    lines_.Feed(std::string_view(buffer, got));
+    out->append(buffer, got);
+    return true;
+  }
+
+  void ReadMore() {
+    std::string chunk;
+    if (ReadChunk(&chunk)) lines_.Feed(chunk);
   }
 
   UniqueHandle process_;
@@ -110,11 +128,15 @@ bool OpenNullDevice(ChildPipes* pipes) {
   return pipes->null_device.valid();
 }
 
+constexpr DWORD kPipeBytes = 64 * 1024;
+
 bool MakePipes(ChildPipes* pipes) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE read = nullptr;
   HANDLE write = nullptr;
-  if (!CreatePipe(&read, &write, &inherit, 0)) return false;
+  // Room for many seconds of progress lines: output read once a second
+  // never holds the program up.
+  if (!CreatePipe(&read, &write, &inherit, kPipeBytes)) return false;
   pipes->read = UniqueHandle(read);
   pipes->write = UniqueHandle(write);
   // Only the child's end is inherited; our end must not keep the pipe open.

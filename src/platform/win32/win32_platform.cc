@@ -1,6 +1,8 @@
 #include "platform/win32/win32_platform.h"
 
 #include <wincrypt.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <vector>
@@ -47,6 +49,16 @@ std::string Win32Environment::ProgramFolder() {
 
 bool Win32Environment::ChangeDirectory(const std::string& folder) {
   return SetCurrentDirectoryW(Widen(folder).c_str()) != 0;
+}
+
+std::string Win32Environment::KnownFolder(UserFolder which) {
+  PWSTR path = nullptr;
+  const HRESULT got = SHGetKnownFolderPath(
+      which == UserFolder::kDesktop ? FOLDERID_Desktop : FOLDERID_Documents,
+      KF_FLAG_DEFAULT, nullptr, &path);
+  std::string folder = SUCCEEDED(got) && path != nullptr ? Narrow(path) : "";
+  CoTaskMemFree(path);
+  return folder;
 }
 
 LocalTime Win32Clock::Now() {
@@ -451,7 +463,15 @@ class AutoCloseTimer {
 BoxAnswer Win32Dialogs::ShowMessage(const std::string& title,
                                     const std::string& text, BoxIcon icon,
                                     BoxButtons buttons) {
-  UINT flags = buttons == BoxButtons::kYesNo ? MB_YESNO : MB_OK;
+  UINT flags = MB_OK;
+  int default_answer = IDOK;
+  if (buttons == BoxButtons::kYesNo) {
+    flags = MB_YESNO;
+    default_answer = IDYES;
+  } else if (buttons == BoxButtons::kYesNoDefaultNo) {
+    flags = MB_YESNO | MB_DEFBUTTON2;
+    default_answer = IDNO;
+  }
   switch (icon) {
     case BoxIcon::kNone:
       break;
@@ -472,8 +492,7 @@ BoxAnswer Win32Dialogs::ShowMessage(const std::string& title,
   if (owner_ == nullptr) flags |= MB_SETFOREGROUND | MB_TASKMODAL;
   const std::wstring wide_text = Widen(text);
   const std::wstring wide_title = Widen(title);
-  const AutoCloseTimer timer(auto_close_ms_,
-                             buttons == BoxButtons::kYesNo ? IDYES : IDOK);
+  const AutoCloseTimer timer(auto_close_ms_, default_answer);
   const int answer =
       MessageBoxW(owner_, wide_text.c_str(), wide_title.c_str(), flags);
   if (answer == IDYES) return BoxAnswer::kYes;

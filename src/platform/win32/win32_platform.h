@@ -14,6 +14,7 @@ class Win32Environment : public Environment {
   std::string CurrentDirectory() override;
   std::string ProgramFolder() override;
   bool ChangeDirectory(const std::string& folder) override;
+  std::string KnownFolder(UserFolder which) override;
 };
 
 class Win32Clock : public Clock {

@@ -105,16 +105,21 @@ TEST_F(StartupE2E, SecondInstanceShowsAppRunningAndEndsWithZero) {
       "Application is already running!!! Please check the system tray!!!");
 }
 
-TEST_F(StartupE2E, MissingProfileFolderShowsTBPathMsgAndEndsWithZero) {
-  RemoveTree(home_ + "\\AppData");
+// A new computer: the window opens for a restore; /b still fails.
+TEST_F(StartupE2E, MissingProfileFolderOpensTheWindowAndFailsUnattended) {
+  RemoveTree(home_ + "\\AppData\\Roaming\\Thunderbird");
   const RunResult r = Start("");
   EXPECT_EQ(r.exit_code, 0u);
-  ASSERT_FALSE(r.boxes.empty());
-  EXPECT_EQ(r.boxes.back().title, "Error");
-  EXPECT_EQ(r.boxes.back().text, "Thunderbird path not found!!!");
-  EXPECT_FALSE(r.main_window_seen);
+  EXPECT_TRUE(r.main_window_seen);
+  EXPECT_FALSE(SawBox(r, "Thunderbird path not found!!!"));
   EXPECT_TRUE(Exists(work_ + "\\quillvault.prefs"));
   EXPECT_TRUE(Exists(work_ + "\\7z.dll"));
+
+  ASSERT_TRUE(WriteBytes(work_ + "\\quillvault.prefs",
+                         FullSettings({{"BkUpDir", work_ + "\\"}})));
+  const RunResult unattended = Start("/b");
+  EXPECT_EQ(unattended.exit_code, 1u);
+  EXPECT_FALSE(unattended.main_window_seen);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,7 @@ class JobsUiTest : public ::testing::Test {
     if (::testing::Test::HasFatalFailure()) return {"<no dialog>", ""};
     const SeenBox warning = Answer(IDYES);
     EXPECT_EQ(warning.title, "Warning");
+    EXPECT_NE(warning.text.find(archive), std::string::npos) << warning.text;
     return Answer(IDOK);
   }
   /// A backup from the button without a client; waits for its log line.
@@ -144,7 +146,12 @@ class JobsUiTest : public ::testing::Test {
         [&] { return Log().find("successfully saved") != std::string::npos; },
         kStepTimeoutMs))
         << Log();
-    ASSERT_TRUE(WaitFor([&] { return Status() == "Ready"; }, kStepTimeoutMs));
+    ASSERT_TRUE(WaitFor([&] { return Status() == SavedStatus(); },
+                        kStepTimeoutMs))
+        << Status();
+  }
+  std::string SavedStatus() const {
+    return "Backup saved: " + Archive().substr(backups_.size());
   }
 
   /// The stand-in client as "thunderbird.exe" in the program's folder,
@@ -211,7 +218,7 @@ TEST_F(JobsUiTest, BackupFromTheButtonEndsTheClientAndStartsItAgain) {
                   0),
       0u)
       << Log();
-  EXPECT_TRUE(WaitFor([&] { return Status() == "Ready"; }, kStepTimeoutMs))
+  EXPECT_TRUE(WaitFor([&] { return Status() == SavedStatus(); }, kStepTimeoutMs))
       << Status();
   ASSERT_EQ(e2e::ListFolder(backups_),
             std::vector<std::string>{Archive().substr(backups_.size())});
@@ -252,7 +259,12 @@ TEST_F(JobsUiTest, RestoreRoundTripGivesBackTheProfileByteForByte) {
   EXPECT_TRUE(restored == backed_up) << e2e::Differences(restored, backed_up);
   ExpectNothingBesideTheProfile();
   EXPECT_NE(Log().find("\r\nRestore Successful."), std::string::npos) << Log();
-  EXPECT_TRUE(WaitFor([&] { return Status() == "Ready"; }, kStepTimeoutMs))
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return Status() ==
+               "Profile restored from " + Archive().substr(backups_.size());
+      },
+      kStepTimeoutMs))
       << Status();
 }
 
@@ -281,6 +293,112 @@ TEST_F(JobsUiTest, CorruptArchiveLeavesTheProfileAsItWas) {
   EXPECT_NE(Log().find("\r\nRestore failed, Thunderbird data not changed: "),
             std::string::npos)
       << Log();
+}
+
+// A profile large enough for several steps of progress at level 9; the
+// percentage read from the genuine 7-Zip moves, then Cancel ends it and the
+// day's earlier archive is as it was.
+TEST_F(JobsUiTest, ProgressMovesAndCancelKeepsTheDaysArchive) {
+  ASSERT_TRUE(e2e::MakeSampleProfile(profile_, {8u << 20, 96u << 20}));
+  ASSERT_TRUE(e2e::WriteBytes(work_ + "\\quillvault.prefs",
+                              e2e::FullSettings({{"BkUpDir", backups_},
+                                                 {"Compression", "9"}})));
+  // The day's earlier archive, made by the deployed 7-Zip from a small
+  // folder before the window starts.
+  ASSERT_TRUE(e2e::MakeFolders(work_ + "\\small"));
+  ASSERT_TRUE(e2e::WriteBytes(work_ + "\\small\\a.txt", "earlier"));
+  app_ = std::make_unique<AppUnderTest>();
+  ASSERT_TRUE(app_->Start(BuildPath(QV_BIN_DIR "/quillvault.exe"), work_,
+                          {{"USERPROFILE", home_},
+                           {"COMPUTERNAME", "QV-UI-PC"},
+                           {"USERNAME", "tester"}}));
+  ASSERT_TRUE(app_->WaitForWindow());
+  app_->WaitUntilIdle();
+  e2e::RunRequest earlier;
+  earlier.program = work_ + "\\7z.exe";
+  earlier.parameters = "a \"" + Archive() + "\" \"" + work_ + "\\small\"";
+  earlier.folder = work_;
+  ASSERT_EQ(e2e::RunProgram(earlier).exit_code, 0u);
+  std::string before;
+  ASSERT_TRUE(e2e::ReadBytes(Archive(), &before));
+
+  ASSERT_TRUE(Click(Control::ButtonCreateBackup));
+  std::set<std::string> seen;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::string status = Status();
+        if (status.rfind("Creating backup ", 0) == 0 && status.ends_with("%") &&
+            status != "Creating backup 0%") {
+          seen.insert(status);
+        }
+        return seen.size() >= 2;
+      },
+      kStepTimeoutMs))
+      << Status();
+  const ControlView cancel = app_->View(ControlId(Control::ButtonCreateBackup));
+  EXPECT_EQ(cancel.text, "Cancel");
+  EXPECT_TRUE(cancel.enabled);
+  EXPECT_FALSE(app_->View(ControlId(Control::ButtonRestore)).enabled);
+  EXPECT_FALSE(app_->View(ControlId(Control::CheckClose)).enabled);
+  ASSERT_TRUE(Click(Control::ButtonCreateBackup));
+  ASSERT_TRUE(WaitFor(
+      [&] { return Log().find("Backup cancelled") != std::string::npos; },
+      kStepTimeoutMs))
+      << Log();
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return app_->View(ControlId(Control::ButtonCreateBackup)).text ==
+               "Backup";
+      },
+      kStepTimeoutMs));
+  EXPECT_EQ(Status().rfind("Backup cancelled by the user", 0), 0u) << Status();
+  std::string after;
+  ASSERT_TRUE(e2e::ReadBytes(Archive(), &after));
+  EXPECT_TRUE(after == before) << "the day's archive changed";
+  EXPECT_EQ(e2e::ListFolder(backups_),
+            std::vector<std::string>{Archive().substr(backups_.size())});
+  EXPECT_TRUE(app_->View(ControlId(Control::ButtonRestore)).enabled);
+}
+
+// A new computer: no profile at all. The window opens, Backup waits and
+// says why, and a restore brings the profile.
+TEST_F(JobsUiTest, NewComputerRestoresWithoutProfileOrBackupFolder) {
+  Launch(/*reopen=*/0);
+  const e2e::Tree backed_up = e2e::ReadTree(profile_);
+  BackupNow();
+  ASSERT_TRUE(e2e::WriteBytes(work_ + "\\kept.7z", [&] {
+    std::string bytes;
+    EXPECT_TRUE(e2e::ReadBytes(Archive(), &bytes));
+    return bytes;
+  }()));
+  EXPECT_EQ(app_->End(MenuId(MenuItem::QuitApp)), 0u);
+  app_.reset();
+  e2e::RemoveTree(profile_);
+  ASSERT_TRUE(e2e::WriteBytes(work_ + "\\quillvault.prefs",
+                              e2e::FullSettings({{"BkUpDir", ""}})));
+  app_ = std::make_unique<AppUnderTest>();
+  ASSERT_TRUE(app_->Start(BuildPath(QV_BIN_DIR "/quillvault.exe"), work_,
+                          {{"USERPROFILE", home_}}));
+  ASSERT_TRUE(app_->WaitForWindow());
+  app_->WaitUntilIdle();
+  EXPECT_FALSE(app_->View(ControlId(Control::ButtonCreateBackup)).enabled);
+  EXPECT_EQ(Status().rfind("No Thunderbird profile in ", 0), 0u) << Status();
+  ASSERT_TRUE(app_->View(ControlId(Control::ButtonRestore)).enabled);
+
+  const SeenBox done = Restore(work_ + "\\kept.7z");
+  EXPECT_EQ(done.title, "Success") << done.text;
+  const e2e::Tree restored = e2e::ReadTree(profile_);
+  EXPECT_TRUE(restored == backed_up) << e2e::Differences(restored, backed_up);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return app_->View(ControlId(Control::ButtonCreateBackup)).enabled ==
+               false;
+      },
+      kStepTimeoutMs));  // still no Backup folder
+  EXPECT_TRUE(WaitFor(
+      [&] { return Status() == "Profile restored from kept.7z"; },
+      kStepTimeoutMs))
+      << Status();
 }
 
 }  // namespace

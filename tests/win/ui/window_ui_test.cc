@@ -212,7 +212,7 @@ bool StartsDisabled(Control c) {
   return (c >= Control::OptionSunday && c <= Control::OptionSaturday) ||
          (c >= Control::OptionFirst && c <= Control::OptionLastDay) ||
          c == Control::ButtonCreateTask || c == Control::ButtonCreateBackup ||
-         c == Control::ButtonRestore || c == Control::ButtonOpenLocation;
+         c == Control::ButtonOpenLocation;  // Restore needs no Backup folder
 }
 
 TEST_F(WindowUiTest, EnglishWindowShowsItsDescription) {
