@@ -212,9 +212,35 @@ tray_picture() {
   stop_program
 }
 
+# A backup in progress: a profile large enough (64 MiB that does not
+# compress) that 7-Zip is well under way a few seconds after the click on
+# Backup, which sits at the left of the Main tab; then Cancel, in the same
+# place, ends it.
+progress_picture() {
+  thunderbird="$profile_unix/AppData/Roaming/Thunderbird"
+  printf '[Profile0]\r\nName=default\r\nIsRelative=1\r\nPath=Profiles/x1y2z3.default\r\n' \
+    >"$thunderbird/profiles.ini"
+  head -c $((64 << 20)) /dev/urandom \
+    >"$thunderbird/Profiles/x1y2z3.default/global-messages-db.sqlite"
+  write_settings 1 0
+  start_program
+  id=$(wait_for_window)
+  area=$(geometry "$id")
+  xdotool mousemove --window "$id" 85 168 click 1
+  xdotool mousemove 0 0
+  sleep 8
+  snap "$out/window-backup-progress.png" "$area"
+  xdotool mousemove --window "$id" 85 168 click 1
+  sleep 1
+  stop_program
+  rm -f "$thunderbird/profiles.ini" \
+    "$thunderbird/Profiles/x1y2z3.default/global-messages-db.sqlite"
+}
+
 echo "Taking the pictures..."
 window_pictures "" 1
 window_pictures -de 2
 window_pictures -ru 3
 tray_picture
+progress_picture
 echo "Pictures saved in $out"
