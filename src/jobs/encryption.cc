@@ -53,10 +53,6 @@ void ErrorBox(AppState& app, const std::string& key) {
       app.strings.GetText("Messages", key), BoxIcon::kError, BoxButtons::kOk);
 }
 
-}  // namespace
-
-namespace {
-
 PasswordPrompt PromptTexts(AppState& app) {
   PasswordPrompt prompt;
   prompt.title = app.strings.GetText("Messages", "PasswordTitle");
@@ -92,38 +88,38 @@ const char* ReasonKey(StoredPassword state) {
                                             : "LogNoPassword";
 }
 
+// With encryption off a backup is ready without a password.
+StoredPassword PasswordForBackup(AppState& app,
+                                 std::optional<std::string>* password) {
+  password->reset();
+  if (ReadSettingNumber(app.prefs, kKeyEncrypt, 0) != 1) {
+    return StoredPassword::kReady;
+  }
+  std::string plain;
+  const StoredPassword state = ReadStoredPassword(app, &plain);
+  if (state == StoredPassword::kReady) *password = std::move(plain);
+  return state;
+}
+
 }  // namespace
 
 bool BackupPassword(AppState& app, std::optional<std::string>* password,
                     std::string* reason) {
-  password->reset();
-  if (ReadSettingNumber(app.prefs, kKeyEncrypt, 0) != 1) return true;
-  std::string plain;
-  const StoredPassword state = ReadStoredPassword(app, &plain);
-  if (state == StoredPassword::kReady) {
-    *password = std::move(plain);
-    return true;
-  }
+  const StoredPassword state = PasswordForBackup(app, password);
+  if (state == StoredPassword::kReady) return true;
   *reason = app.strings.GetText("LogMessages", ReasonKey(state));
   return false;
 }
 
 bool WindowBackupPassword(AppState& app, Gui& gui,
                           std::optional<std::string>* password) {
-  password->reset();
-  if (ReadSettingNumber(app.prefs, kKeyEncrypt, 0) != 1) return true;
-  std::string plain;
-  const StoredPassword state = ReadStoredPassword(app, &plain);
-  if (state == StoredPassword::kReady) {
-    *password = std::move(plain);
-    return true;
-  }
+  const StoredPassword state = PasswordForBackup(app, password);
+  if (state == StoredPassword::kReady) return true;
   // The new password serves this backup and the ones that follow.
   if (AskNewPassword(app, gui,
                      state == StoredPassword::kUnusable ? "PasswordAgain"
                                                         : "PasswordPrompt") &&
-      ReadStoredPassword(app, &plain) == StoredPassword::kReady) {
-    *password = std::move(plain);
+      PasswordForBackup(app, password) == StoredPassword::kReady) {
     return true;
   }
   WriteLog(app.platform, kLogName,
