@@ -8,6 +8,7 @@
 #include "jobs/archiver_watch.h"
 #include "jobs/encryption.h"
 #include "jobs/mail_client.h"
+#include "jobs/outside_profiles.h"
 #include "jobs/retention.h"
 #include "settings/settings.h"
 
@@ -142,7 +143,8 @@ std::string FreshArchiveName(FileSystem& fs, const BackupInputs& in) {
 
 std::unique_ptr<Program> StartArchiver(
     Launcher& launcher, const std::string& parameters,
-    const std::optional<std::string>& input, bool read_output) {
+    const std::optional<std::string>& input, bool read_output,
+    const std::string& folder) {
   StartOptions options;
   options.hidden = true;
   options.keep_handle = true;
@@ -152,7 +154,7 @@ std::unique_ptr<Program> StartArchiver(
   options.empty_input = true;
   options.input = input;
   StartResult result =
-      launcher.StartProgram(kArchiver, parameters, "", options);
+      launcher.StartProgram(kArchiver, parameters, folder, options);
   if (!result.started) return nullptr;
   return std::move(result.program);
 }
@@ -286,11 +288,11 @@ namespace {
 // any, from its input.
 ArchiverOutcome RunArchiver(Launcher& launcher, const std::string& parameters,
                             const BackupInputs& in, BackupFront& front,
-                            ArchiverStep step) {
+                            ArchiverStep step, const std::string& folder = "") {
   std::optional<std::string> input;
   if (in.password) input = PasswordInput(*in.password);
-  std::unique_ptr<Program> archiver =
-      StartArchiver(launcher, parameters, input, front.ReadsProgress());
+  std::unique_ptr<Program> archiver = StartArchiver(
+      launcher, parameters, input, front.ReadsProgress(), folder);
   if (archiver) {
     front.WaitForArchiver(*archiver, step);
     archiver->WaitForExit();
@@ -312,8 +314,15 @@ JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
                               ArchivePath(in)));
   }
   const std::string fresh_path = in.folder + fresh;
-  const ArchiverOutcome made = RunArchiver(
+  const std::vector<ProfilePlace> elsewhere = ProfilesToAdd(app, in);
+  ArchiverOutcome made = RunArchiver(
       p.launcher, BackupParameters(in, fresh), in, front, ArchiverStep::kWrite);
+  if (made.succeeded() && !front.Cancelled()) {
+    made = AddOutsideProfiles(app, in, fresh, elsewhere, [&](const ArchiverCall& c) {
+      return RunArchiver(p.launcher, c.parameters, in, front,
+                         ArchiverStep::kWrite, c.folder);
+    });
+  }
   JobOutcome outcome;
   if (front.Cancelled()) {
     outcome = JobOutcome::Cancelled(
