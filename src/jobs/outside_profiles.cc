@@ -283,9 +283,10 @@ RestoreOutcome PlaceRestoredProfiles(Platform& p, const std::string& profile,
       break;
     }
     stagings.push_back(beside);
-    outcome.archiver = extract(beside, inner);
-    if (!outcome.archiver.succeeded()) {
+    const ArchiverOutcome extracted = extract(beside, inner);
+    if (!extracted.succeeded()) {
       outcome.failure = RestoreFailure::kArchiverFailed;
+      outcome.archiver = extracted;
       break;
     }
     const std::string staged = beside + "\\" + inner;

@@ -87,7 +87,8 @@ RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
         });
   }
   p.fs.RemoveTree(staging);
-  outcome.archiver = extracted;
+  // A failed extraction of a profile from elsewhere keeps its own outcome.
+  if (!outcome.archiver.started) outcome.archiver = extracted;
   return outcome;
 }
 
