@@ -143,8 +143,7 @@ std::string FreshArchiveName(FileSystem& fs, const BackupInputs& in) {
 
 std::unique_ptr<Program> StartArchiver(
     Launcher& launcher, const std::string& parameters,
-    const std::optional<std::string>& input, bool read_output,
-    const std::string& folder) {
+    const std::optional<std::string>& input, bool read_output) {
   StartOptions options;
   options.hidden = true;
   options.keep_handle = true;
@@ -154,7 +153,7 @@ std::unique_ptr<Program> StartArchiver(
   options.empty_input = true;
   options.input = input;
   StartResult result =
-      launcher.StartProgram(kArchiver, parameters, folder, options);
+      launcher.StartProgram(kArchiver, parameters, "", options);
   if (!result.started) return nullptr;
   return std::move(result.program);
 }
@@ -288,11 +287,11 @@ namespace {
 // any, from its input.
 ArchiverOutcome RunArchiver(Launcher& launcher, const std::string& parameters,
                             const BackupInputs& in, BackupFront& front,
-                            ArchiverStep step, const std::string& folder = "") {
+                            ArchiverStep step) {
   std::optional<std::string> input;
   if (in.password) input = PasswordInput(*in.password);
-  std::unique_ptr<Program> archiver = StartArchiver(
-      launcher, parameters, input, front.ReadsProgress(), folder);
+  std::unique_ptr<Program> archiver =
+      StartArchiver(launcher, parameters, input, front.ReadsProgress());
   if (archiver) {
     front.WaitForArchiver(*archiver, step);
     archiver->WaitForExit();
@@ -318,10 +317,11 @@ JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
   ArchiverOutcome made = RunArchiver(
       p.launcher, BackupParameters(in, fresh), in, front, ArchiverStep::kWrite);
   if (made.succeeded() && !front.Cancelled()) {
-    made = AddOutsideProfiles(app, in, fresh, elsewhere, [&](const ArchiverCall& c) {
-      return RunArchiver(p.launcher, c.parameters, in, front,
-                         ArchiverStep::kWrite, c.folder);
-    });
+    made = AddOutsideProfiles(app, in, fresh, elsewhere,
+                              [&](const std::string& parameters) {
+                                return RunArchiver(p.launcher, parameters, in,
+                                                   front, ArchiverStep::kWrite);
+                              });
   }
   JobOutcome outcome;
   if (front.Cancelled()) {

@@ -97,11 +97,11 @@ struct ArchiverOutcome {
 
 /// Starts "7z.exe" hidden with a handle kept, its output piped when it is
 /// to be read; null when it cannot start. Its input holds `input` and then
-/// ends, or ends at once without one. It runs in `folder`, or in ours.
+/// ends, or ends at once without one.
 std::unique_ptr<Program> StartArchiver(
     Launcher& launcher, const std::string& parameters,
     const std::optional<std::string>& input = std::nullopt,
-    bool read_output = false, const std::string& folder = "");
+    bool read_output = false);
 /// Collects the outcome of an archiver that has ended (or never started).
 ArchiverOutcome ArchiverResult(Program* archiver);
 

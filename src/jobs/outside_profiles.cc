@@ -33,7 +33,7 @@ std::string RenameParameters(const BackupInputs& in, const std::string& archive,
 
 }  // namespace
 
-std::vector<ArchiverCall> AddFolderCalls(TextServices& text,
+std::vector<std::string> AddFolderCalls(TextServices& text,
                                          const BackupInputs& in,
                                          const std::string& archive,
                                          const std::string& folder,
@@ -44,21 +44,21 @@ std::vector<ArchiverCall> AddFolderCalls(TextServices& text,
   for (const std::string& top : taken) {
     if (text.ToUpper(top) == text.ToUpper(own)) parked = top;
   }
-  std::vector<ArchiverCall> calls;
+  std::vector<std::string> calls;
   const std::string aside = parked + ".parked";
   if (!parked.empty()) {
-    calls.push_back({RenameParameters(in, archive, parked, aside), ""});
+    calls.push_back(RenameParameters(in, archive, parked, aside));
   }
   BackupInputs add = in;
-  add.profile = own;
+  add.profile = folder;
   std::string parameters = BackupParameters(add, archive);
   for (const char* cache : kLeftOutCaches) {
     parameters += " " + QuotedIfBlank("-x!" + own + "\\" + cache);
   }
-  calls.push_back({parameters, ParentOf(folder)});
-  calls.push_back({RenameParameters(in, archive, own, name), ""});
+  calls.push_back(parameters);
+  calls.push_back(RenameParameters(in, archive, own, name));
   if (!parked.empty()) {
-    calls.push_back({RenameParameters(in, archive, aside, parked), ""});
+    calls.push_back(RenameParameters(in, archive, aside, parked));
   }
   return calls;
 }
@@ -97,7 +97,7 @@ std::vector<ProfilePlace> ProfilesToAdd(AppState& app, const BackupInputs& in) {
 ArchiverOutcome AddOutsideProfiles(
     AppState& app, const BackupInputs& in, const std::string& archive,
     const std::vector<ProfilePlace>& places,
-    const std::function<ArchiverOutcome(const ArchiverCall&)>& run) {
+    const std::function<ArchiverOutcome(const std::string& parameters)>& run) {
   ArchiverOutcome done;
   done.started = done.exit_known = true;
   if (places.empty()) return done;
@@ -106,14 +106,15 @@ ArchiverOutcome AddOutsideProfiles(
   for (size_t i = 0; i < places.size(); ++i) {
     const std::string name =
         std::string(kElsewhereFolderName) + "\\" + std::to_string(i + 1);
-    for (const ArchiverCall& call : AddFolderCalls(
+    for (const std::string& call : AddFolderCalls(
              p.text, in, archive, places[i].folder, name, taken)) {
       const ArchiverOutcome outcome = run(call);
       if (!outcome.succeeded()) return outcome;
     }
     if (i == 0) taken.push_back(kElsewhereFolderName);
   }
-  // The index goes in from a folder of its own beside the archive.
+  // The index goes in from a folder of its own beside the archive, which
+  // the archiver stores under its own name.
   const std::string index_root = in.folder + archive + ".index";
   const std::string index_folder =
       index_root + "\\" + kElsewhereFolderName;
@@ -128,8 +129,8 @@ ArchiverOutcome AddOutsideProfiles(
     file.reset();
     if (written) {
       BackupInputs add = in;
-      add.profile = kElsewhereFolderName;
-      outcome = run({BackupParameters(add, archive), index_root});
+      add.profile = index_folder;
+      outcome = run(BackupParameters(add, archive));
     }
   }
   p.fs.RemoveTree(index_root);

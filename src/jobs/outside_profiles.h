@@ -22,20 +22,14 @@ namespace qv {
 /// folder anyway, so no archive has held them.
 inline constexpr const char* kLeftOutCaches[] = {"cache2", "startupCache"};
 
-/// One archiver run: its command and the folder it runs in ("" for ours).
-struct ArchiverCall {
-  std::string parameters;
-  std::string folder;
-};
-
-/// The runs that add `folder` (absolute) to the archive `archive` in the
+/// The archiver runs (their parameters) that add `folder` (absolute) to the archive `archive` in the
 /// Backup folder as `name` (a path below the archive's top such as
 /// "Profiles-elsewhere\2"), with the backup's level and password switches.
-/// The folder is added by its own name from its parent folder and then
+/// The archiver stores the folder under its own name, which is then
 /// renamed; when its own name is one of `taken` (top names the archive
 /// already holds, compared as the platform compares names), that top folder
 /// is renamed aside for the while, so the two never mix.
-std::vector<ArchiverCall> AddFolderCalls(TextServices& text,
+std::vector<std::string> AddFolderCalls(TextServices& text,
                                          const BackupInputs& in,
                                          const std::string& archive,
                                          const std::string& folder,
@@ -56,7 +50,7 @@ std::vector<ProfilePlace> ProfilesToAdd(AppState& app, const BackupInputs& in);
 ArchiverOutcome AddOutsideProfiles(
     AppState& app, const BackupInputs& in, const std::string& archive,
     const std::vector<ProfilePlace>& places,
-    const std::function<ArchiverOutcome(const ArchiverCall&)>& run);
+    const std::function<ArchiverOutcome(const std::string& parameters)>& run);
 
 /// Extracts only the item `only` of the archive into `staging`.
 using ExtractOne = std::function<ArchiverOutcome(const std::string& staging,

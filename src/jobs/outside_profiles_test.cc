@@ -35,8 +35,8 @@ void AddTree(FakeFileSystem& fs, const std::string& file,
   fs.AddFile(file, content);
 }
 
-// A backup world whose stand-in 7-Zip records each run with the folder it
-// ran in, writes the archive on the first "a", keeps the index it is given,
+// A backup world whose stand-in 7-Zip records each run, writes the archive
+// on the first "a", keeps the index it is given,
 // and ends each run with the exit code scripted for its number.
 struct ElsewhereBackupWorld : JobWorld {
   ElsewhereBackupWorld() {
@@ -48,15 +48,13 @@ struct ElsewhereBackupWorld : JobWorld {
     fake_.launcher.on_start = [this](const RecordedStart& start) {
       FakeProgramScript& script = fake_.launcher.scripts["7z.exe"];
       const std::vector<std::string> words = CommandWords(start.parameters);
-      runs_.push_back((start.folder.empty() ? "" : "[" + start.folder + "] ") +
-                      start.parameters);
-      if (words.at(0) == "a" && start.folder.empty()) {
+      runs_.push_back(start.parameters);
+      if (runs_.size() == 1) {
         fake_.fs.AddFile(words.at(words.size() - 2),
                          CompleteSevenZip(fresh_bytes_));
       }
-      if (start.folder.ends_with(".index")) {
-        index_ = fake_.fs.Content(start.folder +
-                                  "\\Profiles-elsewhere\\index.txt");
+      if (words.back().ends_with(".index\\Profiles-elsewhere")) {
+        index_ = fake_.fs.Content(words.back() + "\\index.txt");
       }
       auto code = exit_codes_.find(static_cast<int>(runs_.size()));
       script.exit_code = code == exit_codes_.end() ? 0 : code->second;
@@ -78,12 +76,12 @@ TEST(ElsewhereBackup, AddsEachOutsideProfileAndTheIndexBeforeTheTest) {
       t.runs_,
       (std::vector<std::string>{
           a + " C:\\Users\\user1\\AppData\\Roaming\\Thunderbird",
-          "[C:\\Users\\user1\\AppData\\Local\\Mail Store] " + a +
-              " home -x!home\\cache2 -x!home\\startupCache",
+          a + " \"C:\\Users\\user1\\AppData\\Local\\Mail Store\\home\" "
+              "-x!home\\cache2 -x!home\\startupCache",
           rn + "\"home\" \"Profiles-elsewhere\\1\"",
-          "[D:\\Mail] " + a + " work -x!work\\cache2 -x!work\\startupCache",
+          a + " D:\\Mail\\work -x!work\\cache2 -x!work\\startupCache",
           rn + "\"work\" \"Profiles-elsewhere\\2\"",
-          "[" + std::string(kFresh) + ".index] " + a + " Profiles-elsewhere",
+          a + " " + kFresh + ".index\\Profiles-elsewhere",
           "t -bso0 -bsp1 D:\\Backups\\" + fresh}));
   EXPECT_NE(t.index_.find("\r\n1\t..\\..\\Local\\Mail Store\\home\r\n"
                           "2\tD:\\Mail\\work\r\n"),
@@ -157,20 +155,16 @@ TEST(AddFolderCalls, ParksATopFolderOfTheSameNameAndQuotesBlanks) {
   in.level = 1;
   in.password = "pw";
   const std::string arc = "\"E:\\My Backups\\\"x.7z";
-  const std::vector<ArchiverCall> calls =
+  const std::vector<std::string> calls =
       AddFolderCalls(text, in, "x.7z", "F:\\Почта и письма\\thunderBIRD",
                      "Profiles-elsewhere\\3", {"Thunderbird", "Profiles-elsewhere"});
-  std::vector<std::string> shown;
-  for (const ArchiverCall& c : calls) {
-    shown.push_back((c.folder.empty() ? "" : "[" + c.folder + "] ") + c.parameters);
-  }
   const std::string rn = "rn -y -bso0 -bsp1 -sccUTF-8 " + arc + " -- ";
-  EXPECT_EQ(shown,
+  EXPECT_EQ(calls,
             (std::vector<std::string>{
                 rn + "\"Thunderbird\" \"Thunderbird.parked\"",
-                "[F:\\Почта и письма] a -mmt -mx=1 -slp -y -bso0 -bsp1 -p "
+                "a -mmt -mx=1 -slp -y -bso0 -bsp1 -p "
                 "-mhe=on -sccUTF-8 " + arc +
-                    " thunderBIRD -x!thunderBIRD\\cache2 "
+                    " \"F:\\Почта и письма\\thunderBIRD\" -x!thunderBIRD\\cache2 "
                     "-x!thunderBIRD\\startupCache",
                 rn + "\"thunderBIRD\" \"Profiles-elsewhere\\3\"",
                 rn + "\"Thunderbird.parked\" \"Thunderbird\""}));

@@ -205,7 +205,7 @@ class ElsewhereJobs : public InProcessJobs {
   // The profile as the archive should hold it: without its cache2.
   static Tree WithoutCache(Tree tree) {
     for (auto it = tree.begin(); it != tree.end();) {
-      it = it->first.rfind("cache2", 0) == 0 ? tree.erase(it) : std::next(it);
+      it = it->first.rfind("\\cache2", 0) == 0 ? tree.erase(it) : std::next(it);
     }
     return tree;
   }
@@ -227,8 +227,8 @@ class ElsewhereJobs : public InProcessJobs {
 
 TEST_F(ElsewhereJobs, RoundTripOfThreeProfilesByteForByte) {
   const Tree main = ReadTree(profile_);
-  const Tree near = WithoutCache(ReadTree(near_));
-  const Tree far = WithoutCache(ReadTree(far_));
+  const Tree near_before = WithoutCache(ReadTree(near_));
+  const Tree far_before = WithoutCache(ReadTree(far_));
   Backup();
   // The missing folder was a warning line before the success line.
   const std::string log = LogText(work_ + "\\Backup.log");
@@ -237,7 +237,9 @@ TEST_F(ElsewhereJobs, RoundTripOfThreeProfilesByteForByte) {
                      "not in the backup."),
             std::string::npos)
       << log;
-  EXPECT_EQ(ListFolder(work_ + "\\backups").size(), 1u);
+  EXPECT_EQ(ListFolder(work_ + "\\backups"),
+            std::vector<std::string>{
+                Archive().substr(Archive().rfind('\\') + 1)});
 
   // The archive's index, read back with the genuine 7-Zip.
   RunRequest x;
@@ -264,8 +266,8 @@ TEST_F(ElsewhereJobs, RoundTripOfThreeProfilesByteForByte) {
   const Tree near_after = ReadTree(near_);
   const Tree far_after = ReadTree(far_);
   EXPECT_TRUE(main_after == main) << Differences(main_after, main);
-  EXPECT_TRUE(near_after == near) << Differences(near_after, near);
-  EXPECT_TRUE(far_after == far) << Differences(far_after, far);
+  EXPECT_TRUE(near_after == near_before) << Differences(near_after, near_before);
+  EXPECT_TRUE(far_after == far_before) << Differences(far_after, far_before);
   EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
   EXPECT_EQ(Beside(near_), std::vector<std::string>{"main"});
   EXPECT_EQ(Beside(far_), std::vector<std::string>{"work profile"});
@@ -277,8 +279,8 @@ TEST_F(ElsewhereJobs, RestoreFailingHalfWayLeavesAllThreeAsTheyWere) {
   Change(near_);
   Change(far_);
   const Tree main = ReadTree(profile_);
-  const Tree near = ReadTree(near_);
-  const Tree far = ReadTree(far_);
+  const Tree near_before = ReadTree(near_);
+  const Tree far_before = ReadTree(far_);
   // Another program holds the near profile's folder itself, without sharing
   // its deletion: no file in it is held, so the Thunderbird folder and the
   // far profile (first in the index) have taken their new folders when its
@@ -296,8 +298,8 @@ TEST_F(ElsewhereJobs, RestoreFailingHalfWayLeavesAllThreeAsTheyWere) {
   const Tree near_after = ReadTree(near_);
   const Tree far_after = ReadTree(far_);
   EXPECT_TRUE(main_after == main) << Differences(main_after, main);
-  EXPECT_TRUE(near_after == near) << Differences(near_after, near);
-  EXPECT_TRUE(far_after == far) << Differences(far_after, far);
+  EXPECT_TRUE(near_after == near_before) << Differences(near_after, near_before);
+  EXPECT_TRUE(far_after == far_before) << Differences(far_after, far_before);
   EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
   EXPECT_EQ(Beside(near_), std::vector<std::string>{"main"});
   EXPECT_EQ(Beside(far_), std::vector<std::string>{"work profile"});
