@@ -287,9 +287,12 @@ namespace {
 // any, from its input.
 ArchiverOutcome RunArchiver(Launcher& launcher, const std::string& parameters,
                             const BackupInputs& in, BackupFront& front,
-                            ArchiverStep step) {
+                            ArchiverStep step, int password_lines = 1) {
   std::optional<std::string> input;
-  if (in.password) input = PasswordInput(*in.password);
+  if (in.password) {
+    input = "";
+    for (int i = 0; i < password_lines; ++i) *input += PasswordInput(*in.password);
+  }
   std::unique_ptr<Program> archiver =
       StartArchiver(launcher, parameters, input, front.ReadsProgress());
   if (archiver) {
@@ -320,7 +323,8 @@ JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
     made = AddOutsideProfiles(app, in, fresh, elsewhere,
                               [&](const std::string& parameters) {
                                 return RunArchiver(p.launcher, parameters, in,
-                                                   front, ArchiverStep::kWrite);
+                                                   front, ArchiverStep::kWrite,
+                                                   kPasswordLinesToUpdate);
                               });
   }
   JobOutcome outcome;

@@ -42,9 +42,15 @@ std::vector<std::string> AddFolderCalls(TextServices& text,
 /// each listed folder that is missing or left out.
 std::vector<ProfilePlace> ProfilesToAdd(AppState& app, const BackupInputs& in);
 
+/// How often the password is given to a run that changes an existing
+/// encrypted archive: 7-Zip asks once to open it and once more for what it
+/// writes; a rename reads only the first.
+inline constexpr int kPasswordLinesToUpdate = 2;
+
 /// After the Thunderbird folder is in the fresh archive `archive`: adds each
 /// of `places` as Profiles-elsewhere\<n> and then the index, through `run`,
-/// which runs one call to its end. The index is written into a folder beside
+/// which runs one call to its end, giving the password (if any)
+/// kPasswordLinesToUpdate times. The index is written into a folder beside
 /// the archive that is removed again. Returns the first run that did not
 /// succeed, or a success; with no places nothing runs.
 ArchiverOutcome AddOutsideProfiles(
