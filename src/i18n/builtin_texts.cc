@@ -156,7 +156,7 @@ constexpr TextDefault kBuiltInTexts[] = {
      "The folder \"%1\" for a profile from the archive cannot be made. Is "
      "its drive there?"},
     {"ElsewhereMissing",
-     "The archive \"%1\" does not hold the profile it lists for \"%2\"."},
+     R"(The archive "%1" does not hold the profile it lists for "%2".)"},
     {"PlaceHoldsKept",
      "A restore would delete \"%2\", which lies inside the profile folder "
      "\"%1\" that the restore replaces. Move it out of that folder first."},

@@ -111,7 +111,7 @@ ArchiverOutcome AddOutsideProfiles(
       const ArchiverOutcome outcome = run(call);
       if (!outcome.succeeded()) return outcome;
     }
-    if (i == 0) taken.push_back(kElsewhereFolderName);
+    if (i == 0) taken.emplace_back(kElsewhereFolderName);
   }
   // The index goes in from a folder of its own beside the archive, which
   // the archiver stores under its own name.
@@ -170,9 +170,9 @@ bool MakeParents(FileSystem& fs, const std::string& place,
     if (kind == PathKind::kFile || above.empty() || above == up) return false;
     missing.push_back(up);
   }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (!fs.MakeFolder(*it)) return false;
-    made->push_back(*it);
+  for (size_t i = missing.size(); i-- > 0;) {
+    if (!fs.MakeFolder(missing[i])) return false;
+    made->push_back(missing[i]);
   }
   return true;
 }
@@ -214,14 +214,15 @@ RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all) {
     return outcome;
   }
   // Back as they were, the last one first.
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    if (!it->swapped) continue;
-    const bool out = fs.Rename(it->place, it->staged);
-    if (out && (it->aside.empty() || fs.Rename(it->aside, it->place))) continue;
+  for (size_t i = all.size(); i-- > 0;) {
+    const Placement& one = all[i];
+    if (!one.swapped) continue;
+    const bool out = fs.Rename(one.place, one.staged);
+    if (out && (one.aside.empty() || fs.Rename(one.aside, one.place))) continue;
     if (outcome.failure != RestoreFailure::kLeftAside) {
-      outcome = Failed(RestoreFailure::kLeftAside, it->place);
+      outcome = Failed(RestoreFailure::kLeftAside, one.place);
       // Where the old folder is; with none, the new one holds its place.
-      outcome.aside = it->aside.empty() ? it->place : it->aside;
+      outcome.aside = one.aside.empty() ? one.place : one.aside;
     }
   }
   return outcome;
@@ -290,7 +291,9 @@ RestoreOutcome PlaceRestoredProfiles(Platform& p, const std::string& profile,
       outcome.archiver = extracted;
       break;
     }
-    const std::string staged = beside + "\\" + inner;
+    std::string staged = beside;
+    staged += '\\';
+    staged += inner;
     if (p.fs.Stat(staged) != PathKind::kFolder) {
       outcome = Failed(RestoreFailure::kElsewhereMissing, place);
       break;
@@ -301,7 +304,7 @@ RestoreOutcome PlaceRestoredProfiles(Platform& p, const std::string& profile,
   for (const std::string& beside : stagings) p.fs.RemoveTree(beside);
   if (!outcome.succeeded() && outcome.failure != RestoreFailure::kLeftAside) {
     // Folders made for places that did not take their profile go again.
-    for (auto it = made.rbegin(); it != made.rend(); ++it) p.fs.RemoveTree(*it);
+    for (size_t i = made.size(); i-- > 0;) p.fs.RemoveTree(made[i]);
   }
   return outcome;
 }

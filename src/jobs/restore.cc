@@ -209,10 +209,11 @@ bool IsFatalArchiverError(const RestoreOutcome& outcome) {
 bool WantsPassword(Platform& p, const std::string& destination,
                    const std::string& archive,
                    const std::optional<std::string>& given,
-                   RestoreOutcome* outcome) {
+                   const std::string& backup_folder, RestoreOutcome* outcome) {
   if (outcome->failure == RestoreFailure::kPasswordProtected) return true;
   if (!given || !IsFatalArchiverError(*outcome)) return false;
-  *outcome = RestoreProfile(p, destination, archive, std::nullopt);
+  *outcome = RestoreProfile(p, destination, archive, std::nullopt, nullptr,
+                            backup_folder);
   return outcome->failure == RestoreFailure::kPasswordProtected;
 }
 
@@ -251,7 +252,8 @@ JobOutcome RunRestore(AppState& app, Gui& gui) {
       RestoreProfile(p, destination, archive, password, watching,
                      app.run.settings.bkupdir);
   if (!watch.cancelled() &&
-      WantsPassword(p, destination, archive, password, &outcome)) {
+      WantsPassword(p, destination, archive, password,
+                    app.run.settings.bkupdir, &outcome)) {
     // Without an answer the archive stays one protected by a password.
     password = AskArchivePassword(app, gui);
     if (password) {
