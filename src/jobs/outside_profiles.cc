@@ -65,12 +65,19 @@ std::vector<std::string> AddFolderCalls(TextServices& text,
 
 std::vector<ProfilePlace> ProfilesToAdd(AppState& app, const BackupInputs& in) {
   Platform& p = app.platform;
-  std::string ini;
-  std::unique_ptr<File> file =
-      p.fs.Open(in.profile + "\\profiles.ini", OpenMode::kReadShareReadWrite);
-  if (!file || !file->ReadAll(&ini)) return {};
+  auto read = [&](const char* name) {
+    std::string text;
+    std::unique_ptr<File> file =
+        p.fs.Open(in.profile + "\\" + name, OpenMode::kReadShareReadWrite);
+    if (!file || !file->ReadAll(&text)) text.clear();
+    return text;
+  };
+  std::vector<ListedProfile> list = ReadProfileList(read("profiles.ini"));
+  for (ListedProfile& install : ReadInstallList(read("installs.ini"))) {
+    list.push_back(std::move(install));
+  }
   const OutsideProfiles outside =
-      OutsideProfileFolders(p.text, ReadProfileList(ini), in.profile);
+      OutsideProfileFolders(p.text, list, in.profile);
   for (const std::string& folder : outside.holding_thunderbird) {
     WriteLog(p, kLogName,
              app.strings.Format("LogMessages", "LogProfileOverlaps", folder));

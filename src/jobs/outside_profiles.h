@@ -37,7 +37,7 @@ std::vector<std::string> AddFolderCalls(TextServices& text,
                                          const std::vector<std::string>& taken);
 
 /// The profiles outside the Thunderbird folder that a backup adds, from the
-/// profiles.ini of `in.profile`: those that exist, not holding the Backup
+/// profiles.ini and installs.ini of `in.profile`: those that exist, not holding the Backup
 /// folder or the Thunderbird folder. Writes a warning line to the log for
 /// each listed folder that is missing or left out.
 std::vector<ProfilePlace> ProfilesToAdd(AppState& app, const BackupInputs& in);

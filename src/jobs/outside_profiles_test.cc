@@ -148,6 +148,21 @@ TEST(ElsewhereBackup, AProfileHoldingTheBackupFolderIsLeftOutWithAWarning) {
       << log;
 }
 
+TEST(ElsewhereBackup, AnInstallationsDefaultElsewhereIsAddedOnce) {
+  ElsewhereBackupWorld t;
+  t.fake_.fs.AddFile(std::string(kProfile) + "\\profiles.ini",
+                     "[Profile0]\nIsRelative=0\nPath=D:\\Mail\\work\n");
+  t.fake_.fs.AddFile(std::string(kProfile) + "\\installs.ini",
+                     "[308046B0AF4A39CB]\r\nDefault=D:\\Mail\\work\r\n"
+                     "[9F0C6A3A2B1D]\r\nDefault=../../Local/Mail Store/home\r\n");
+  EXPECT_TRUE(RunUnattendedBackup(t.app_).done());
+  EXPECT_NE(t.index_.find("\r\n1\tD:\\Mail\\work\r\n"
+                          "2\t..\\..\\Local\\Mail Store\\home\r\n"),
+            std::string::npos)
+      << t.index_;
+  EXPECT_EQ(t.runs_.size(), 7u);  // the Thunderbird folder, 2 × 2, index, test
+}
+
 TEST(AddFolderCalls, ParksATopFolderOfTheSameNameAndQuotesBlanks) {
   FakeText text;
   BackupInputs in;

@@ -46,9 +46,8 @@ struct Section {
   std::map<std::string, std::string> keys;  // by upper-case key
 };
 
-}  // namespace
-
-std::vector<ListedProfile> ReadProfileList(std::string_view text) {
+// The sections of an INI text in the order of their first lines.
+std::vector<Section> ReadSections(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<Section> sections;
   Section* current = nullptr;
@@ -75,9 +74,24 @@ std::vector<ListedProfile> ReadProfileList(std::string_view text) {
     if (key.empty()) return;
     current->keys[AsciiUpper(key)] = std::string(Trimmed(line.substr(equals + 1)));
   });
+  return sections;
+}
 
+// An installation's default profile, named by its path alone.
+bool InstallDefault(const Section& s, ListedProfile* profile) {
+  auto it = s.keys.find("DEFAULT");
+  if (it == s.keys.end() || it->second.empty()) return false;
+  profile->path = it->second;
+  profile->relative = !IsAbsolutePath(it->second);
+  profile->is_default = true;
+  return true;
+}
+
+}  // namespace
+
+std::vector<ListedProfile> ReadProfileList(std::string_view text) {
   std::vector<ListedProfile> list;
-  for (const Section& s : sections) {
+  for (const Section& s : ReadSections(text)) {
     auto value = [&](const char* key) -> const std::string* {
       auto it = s.keys.find(key);
       return it == s.keys.end() ? nullptr : &it->second;
@@ -98,16 +112,20 @@ std::vector<ListedProfile> ReadProfileList(std::string_view text) {
       profile.is_default = is_default != nullptr && *is_default == "1";
     } else if (StartsWithIgnoreCase(name, "Install") &&
                name.size() > std::string_view("Install").size()) {
-      // An installation names its default profile by its path alone.
-      const std::string* path = value("DEFAULT");
-      if (path == nullptr || path->empty()) continue;
-      profile.path = *path;
-      profile.relative = !IsAbsolutePath(*path);
-      profile.is_default = true;
+      if (!InstallDefault(s, &profile)) continue;
     } else {
       continue;
     }
     list.push_back(std::move(profile));
+  }
+  return list;
+}
+
+std::vector<ListedProfile> ReadInstallList(std::string_view text) {
+  std::vector<ListedProfile> list;
+  for (const Section& s : ReadSections(text)) {
+    ListedProfile profile;
+    if (InstallDefault(s, &profile)) list.push_back(std::move(profile));
   }
   return list;
 }

@@ -35,6 +35,10 @@ struct ListedProfile {
 /// are skipped, and keys after a broken section line belong to no section.
 std::vector<ListedProfile> ReadProfileList(std::string_view text);
 
+/// The default profile of each installation an installs.ini text lists
+/// (every section with a Default), read by the same rules.
+std::vector<ListedProfile> ReadInstallList(std::string_view text);
+
 /// True for "X:\..." (or "X:/...") and "\\server\share...".
 bool IsAbsolutePath(std::string_view path);
 

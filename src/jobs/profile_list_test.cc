@@ -70,6 +70,15 @@ TEST(ProfileList, ReadsTheFilesThunderbirdWrites) {
   }
 }
 
+TEST(ProfileList, InstallsIniNamesEachInstallationsDefault) {
+  EXPECT_EQ(Shape(ReadInstallList(
+                "\xEF\xBB\xBF[308046B0AF4A39CB]\r\nDefault=Profiles/a.default-release"
+                "\r\nLocked=1\r\n\r\n[9F0C6A3A2B1D]\r\nDefault=F:\\Mail\\second\r\n"
+                "[General]\r\nVersion=2\r\n[Empty]\r\nDefault=\r\n")),
+            "|Profiles/a.default-release|R|D; |F:\\Mail\\second|A|D");
+  EXPECT_TRUE(ReadInstallList("").empty());
+}
+
 TEST(ProfileList, NormalPaths) {
   const std::pair<const char*, const char*> cases[] = {
       {"D:\\Mail\\work", "D:\\Mail\\work"},
