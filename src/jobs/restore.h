@@ -42,7 +42,7 @@ enum class RestoreFailure {
 struct RestoreOutcome {
   RestoreFailure failure = RestoreFailure::kNone;
   ArchiverOutcome archiver;  // how 7-Zip ended
-  std::string held_file;     // with kProfileInUse
+  std::string held_file;     // with kProfileInUse and kPlaceHoldsKept
   std::string aside;         // with kLeftAside
   std::string place;         // the folder a failure is about, when known
   bool succeeded() const { return failure == RestoreFailure::kNone; }
@@ -60,10 +60,11 @@ std::string RestoreParameters(const std::string& staging,
 
 /// Replaces `destination` + "Thunderbird" by the folder Thunderbird of
 /// `archive`, and each profile the archive holds from elsewhere at its
-/// recorded place, all or none. A place that holds the archive or
-/// `backup_folder` is refused. `destination` ends with a separator. On failure the profile
-/// is as it was and no staging folder is left, except with kLeftAside, when
-/// the platform refused both the swap and the renaming back. A password is
+/// recorded place, all or none; a place that holds the archive or
+/// `backup_folder` is refused. `destination` ends with a separator. On
+/// failure every profile is as it was and no staging folder is left, except
+/// with kLeftAside, when the platform refused both a swap and the renaming
+/// back. A password is
 /// given to 7-Zip on its input, never on its command line. With `watch`, the
 /// archiver's output is piped and `watch` is called while it runs, to return
 /// once it has ended.
