@@ -82,7 +82,7 @@ TEST(ProfileList, InstallsIniNamesEachInstallationsDefault) {
 TEST(ProfileList, NormalPaths) {
   const std::pair<const char*, const char*> cases[] = {
       {"D:\\Mail\\work", "D:\\Mail\\work"},
-      {"d:/Mail//work/", "d:\\Mail\\work"},
+      {"d:/Mail//office/", "d:\\Mail\\office"},
       {"C:\\a\\b\\..\\..\\c\\.\\d", "C:\\c\\d"},
       {"C:\\a\\..\\..", ""},
       {"D:\\", "D:\\"},
