@@ -149,6 +149,17 @@ constexpr TextDefault kBuiltInTexts[] = {
      "The archive \"%1\" does not hold a Thunderbird folder at its top level."},
     {"ProfileInUse", "The file \"%1\" is in use by another program."},
     {"NotReplaced", "The folder \"%1\" could not be replaced."},
+    // A profile kept outside the Thunderbird folder: %1 its folder (with
+    // ElsewhereMissing %1 the archive, %2 the folder; with PlaceHoldsKept
+    // %2 the archive or the Backup folder).
+    {"PlaceNotMade",
+     "The folder \"%1\" for a profile from the archive cannot be made. Is "
+     "its drive there?"},
+    {"ElsewhereMissing",
+     R"(The archive "%1" does not hold the profile it lists for "%2".)"},
+    {"PlaceHoldsKept",
+     "A restore would delete \"%2\", which lies inside the profile folder "
+     "\"%1\" that the restore replaces. Move it out of that folder first."},
     {"NotChanged", "Your Thunderbird data has not been changed."},
     // Said alone: %1 is where the data was left, %2 its own place.
     {"LeftAside",
@@ -194,6 +205,14 @@ constexpr TextDefault kBuiltInTexts[] = {
      "folder \"%2\"."},
     {"LogProfileEmpty",
      "Backup refused: \"%1\" holds no Thunderbird profile (no profiles.ini)."},
+    // Warnings of a backup that goes on: %1 a profile folder profiles.ini
+    // lists outside the Thunderbird folder.
+    {"LogProfileMissing",
+     "The profile folder \"%1\" listed in profiles.ini does not exist; it is "
+     "not in the backup."},
+    {"LogProfileOverlaps",
+     "The profile folder \"%1\" listed in profiles.ini holds the Thunderbird "
+     "folder or the backup folder; it is not backed up on its own."},
     {"LogTestFailed",
      "Backup failed, the new archive for \"%1\" did not pass 7-Zip's test "
      "(exit code %2); the earlier backup of the day is kept."},

@@ -74,6 +74,11 @@ constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
     {"RestoreMsgs", "WrongPassword"},
     {"LogMessages", "LogNoPassword"},
     {"LogMessages", "LogPasswordUnusable"},
+    {"RestoreMsgs", "PlaceNotMade"},
+    {"RestoreMsgs", "ElsewhereMissing"},
+    {"RestoreMsgs", "PlaceHoldsKept"},
+    {"LogMessages", "LogProfileMissing"},
+    {"LogMessages", "LogProfileOverlaps"},
 };
 
 TEST(BuiltInTexts, HoldNineGroupsAndTheOriginalKeysPlusTheAddedOnes) {

@@ -8,6 +8,7 @@
 #include "jobs/archiver_watch.h"
 #include "jobs/encryption.h"
 #include "jobs/mail_client.h"
+#include "jobs/outside_profiles.h"
 #include "jobs/retention.h"
 #include "settings/settings.h"
 
@@ -286,9 +287,12 @@ namespace {
 // any, from its input.
 ArchiverOutcome RunArchiver(Launcher& launcher, const std::string& parameters,
                             const BackupInputs& in, BackupFront& front,
-                            ArchiverStep step) {
+                            ArchiverStep step, int password_lines = 1) {
   std::optional<std::string> input;
-  if (in.password) input = PasswordInput(*in.password);
+  if (in.password) {
+    input = "";
+    for (int i = 0; i < password_lines; ++i) *input += PasswordInput(*in.password);
+  }
   std::unique_ptr<Program> archiver =
       StartArchiver(launcher, parameters, input, front.ReadsProgress());
   if (archiver) {
@@ -312,8 +316,17 @@ JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
                               ArchivePath(in)));
   }
   const std::string fresh_path = in.folder + fresh;
-  const ArchiverOutcome made = RunArchiver(
+  const std::vector<ProfilePlace> elsewhere = ProfilesToAdd(app, in);
+  ArchiverOutcome made = RunArchiver(
       p.launcher, BackupParameters(in, fresh), in, front, ArchiverStep::kWrite);
+  if (made.succeeded() && !front.Cancelled()) {
+    made = AddOutsideProfiles(app, in, fresh, elsewhere,
+                              [&](const std::string& parameters) {
+                                return RunArchiver(p.launcher, parameters, in,
+                                                   front, ArchiverStep::kWrite,
+                                                   kPasswordLinesToUpdate);
+                              });
+  }
   JobOutcome outcome;
   if (front.Cancelled()) {
     outcome = JobOutcome::Cancelled(

@@ -5,6 +5,7 @@
 #include "jobs/archiver_watch.h"
 #include "jobs/encryption.h"
 #include "jobs/mail_client.h"
+#include "jobs/outside_profiles.h"
 
 namespace qv {
 
@@ -26,7 +27,8 @@ std::string MakeStagingFolder(FileSystem& fs, const std::string& profile) {
 ArchiverOutcome Extract(Launcher& launcher, const std::string& staging,
                         const std::string& archive,
                         const std::optional<std::string>& password,
-                        const std::function<void(Program&)>& watch) {
+                        const std::function<void(Program&)>& watch,
+                        const std::string& only = "") {
   StartOptions options;
   options.hidden = true;
   options.wait = !watch;
@@ -35,7 +37,8 @@ ArchiverOutcome Extract(Launcher& launcher, const std::string& staging,
   options.empty_input = true;
   if (password) options.input = PasswordInput(*password);
   StartResult result = launcher.StartProgram(
-      kArchiver, RestoreParameters(staging, archive, password.has_value()), "",
+      kArchiver,
+      RestoreParameters(staging, archive, password.has_value(), only), "",
       options);
   if (result.started && watch) {
     watch(*result.program);
@@ -44,46 +47,21 @@ ArchiverOutcome Extract(Launcher& launcher, const std::string& staging,
   return ArchiverResult(result.started ? result.program.get() : nullptr);
 }
 
-// Puts the extracted folder in the place of the profile. The old profile is
-// renamed aside first and deleted only once the new one is in place.
-RestoreOutcome Swap(FileSystem& fs, const std::string& profile,
-                    const std::string& extracted) {
-  const bool had_profile = fs.Stat(profile) != PathKind::kNone;
-  std::string aside;
-  if (had_profile) {
-    RestoreOutcome in_use = Failed(RestoreFailure::kProfileInUse);
-    in_use.held_file = fs.FindUndeletableFile(profile);
-    if (!in_use.held_file.empty()) return in_use;
-    aside = FreePath(fs, profile + ".replaced-");
-    if (aside.empty() || !fs.Rename(profile, aside)) {
-      return Failed(RestoreFailure::kNotReplaced);
-    }
-  }
-  if (!fs.Rename(extracted, profile)) {
-    if (!had_profile || fs.Rename(aside, profile)) {
-      return Failed(RestoreFailure::kNotReplaced);
-    }
-    RestoreOutcome left = Failed(RestoreFailure::kLeftAside);
-    left.aside = aside;
-    return left;
-  }
-  if (had_profile) fs.RemoveTree(aside);
-  return {};
-}
-
 }  // namespace
 
 std::string RestoreParameters(const std::string& staging,
-                              const std::string& archive, bool password) {
+                              const std::string& archive, bool password,
+                              const std::string& only) {
   return "x -o" + QuotedIfBlank(staging) + " -y -bso0 -bsp1 " +
          (password ? std::string(kPasswordInputSwitch) + " " : "") +
-         QuotedIfBlank(archive);
+         QuotedIfBlank(archive) + (only.empty() ? "" : " " + Quoted(only));
 }
 
 RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
                               const std::string& archive,
                               const std::optional<std::string>& password,
-                              const std::function<void(Program&)>& watch) {
+                              const std::function<void(Program&)>& watch,
+                              const std::string& backup_folder) {
   const std::string profile = destination + kProfileFolderName;
   const std::string staging = MakeStagingFolder(p.fs, profile);
   if (staging.empty()) return Failed(RestoreFailure::kNotReplaced);
@@ -100,10 +78,17 @@ RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
   } else if (p.fs.Stat(top) != PathKind::kFolder) {
     outcome = Failed(RestoreFailure::kNoProfileInArchive);
   } else {
-    outcome = Swap(p.fs, profile, top);
+    std::vector<std::string> keep = {archive};
+    if (!backup_folder.empty()) keep.push_back(backup_folder);
+    outcome = PlaceRestoredProfiles(
+        p, profile, staging, keep,
+        [&](const std::string& beside, const std::string& only) {
+          return Extract(p.launcher, beside, archive, password, watch, only);
+        });
   }
   p.fs.RemoveTree(staging);
-  outcome.archiver = extracted;
+  // A failed extraction of a profile from elsewhere keeps its own outcome.
+  if (!outcome.archiver.started) outcome.archiver = extracted;
   return outcome;
 }
 
@@ -115,6 +100,9 @@ std::string RestoreFailureReason(StringTable& strings,
                   const std::string& second = "") {
     return strings.Format("RestoreMsgs", key, first, second);
   };
+  const std::string place = outcome.place.empty()
+                                ? destination + kProfileFolderName
+                                : outcome.place;
   switch (outcome.failure) {
     case RestoreFailure::kNone:
       return "";
@@ -134,9 +122,15 @@ std::string RestoreFailureReason(StringTable& strings,
     case RestoreFailure::kProfileInUse:
       return text("ProfileInUse", outcome.held_file);
     case RestoreFailure::kNotReplaced:
-      return text("NotReplaced", destination + kProfileFolderName);
+      return text("NotReplaced", place);
     case RestoreFailure::kLeftAside:
-      return text("LeftAside", outcome.aside, destination + kProfileFolderName);
+      return text("LeftAside", outcome.aside, place);
+    case RestoreFailure::kPlaceNotMade:
+      return text("PlaceNotMade", outcome.place);
+    case RestoreFailure::kElsewhereMissing:
+      return text("ElsewhereMissing", archive, outcome.place);
+    case RestoreFailure::kPlaceHoldsKept:
+      return text("PlaceHoldsKept", outcome.place, outcome.held_file);
   }
   return "";
 }
@@ -215,10 +209,11 @@ bool IsFatalArchiverError(const RestoreOutcome& outcome) {
 bool WantsPassword(Platform& p, const std::string& destination,
                    const std::string& archive,
                    const std::optional<std::string>& given,
-                   RestoreOutcome* outcome) {
+                   const std::string& backup_folder, RestoreOutcome* outcome) {
   if (outcome->failure == RestoreFailure::kPasswordProtected) return true;
   if (!given || !IsFatalArchiverError(*outcome)) return false;
-  *outcome = RestoreProfile(p, destination, archive, std::nullopt);
+  *outcome = RestoreProfile(p, destination, archive, std::nullopt, nullptr,
+                            backup_folder);
   return outcome->failure == RestoreFailure::kPasswordProtected;
 }
 
@@ -254,13 +249,16 @@ JobOutcome RunRestore(AppState& app, Gui& gui) {
   const auto watching = [&](Program& archiver) { watch.Wait(archiver); };
   std::optional<std::string> password = StoredArchivePassword(app);
   RestoreOutcome outcome =
-      RestoreProfile(p, destination, archive, password, watching);
+      RestoreProfile(p, destination, archive, password, watching,
+                     app.run.settings.bkupdir);
   if (!watch.cancelled() &&
-      WantsPassword(p, destination, archive, password, &outcome)) {
+      WantsPassword(p, destination, archive, password,
+                    app.run.settings.bkupdir, &outcome)) {
     // Without an answer the archive stays one protected by a password.
     password = AskArchivePassword(app, gui);
     if (password) {
-      outcome = RestoreProfile(p, destination, archive, password, watching);
+      outcome = RestoreProfile(p, destination, archive, password, watching,
+                               app.run.settings.bkupdir);
       if (IsFatalArchiverError(outcome)) {
         outcome.failure = RestoreFailure::kWrongPassword;
       }

@@ -30,35 +30,49 @@ enum class RestoreFailure {
   /// The new profile could not take the old one's place, and the old one
   /// could not be renamed back: it is kept under `aside`.
   kLeftAside,
+  /// The folders of a profile's recorded place cannot be made (a drive that
+  /// is not there): `place`.
+  kPlaceNotMade,
+  /// The archive's index lists a profile for `place` that it does not hold.
+  kElsewhereMissing,
+  /// The recorded `place` holds `held_file`, which a restore must keep.
+  kPlaceHoldsKept,
 };
 
 struct RestoreOutcome {
   RestoreFailure failure = RestoreFailure::kNone;
   ArchiverOutcome archiver;  // how 7-Zip ended
-  std::string held_file;     // with kProfileInUse
+  std::string held_file;     // with kProfileInUse and kPlaceHoldsKept
   std::string aside;         // with kLeftAside
+  std::string place;         // the folder a failure is about, when known
   bool succeeded() const { return failure == RestoreFailure::kNone; }
 };
 
 /// The extract command: "x -o" staging " -y -bso0 -bsp1 " archive (the
 /// progress to standard output, nothing else), each path quoted when it
 /// holds a blank. `staging` must not end with a separator. With a password
-/// to give, the switch that makes 7-Zip read it as UTF-8.
+/// to give, the switch that makes 7-Zip read it as UTF-8. With `only`, just
+/// that item of the archive.
 std::string RestoreParameters(const std::string& staging,
                               const std::string& archive,
-                              bool password = false);
+                              bool password = false,
+                              const std::string& only = "");
 
 /// Replaces `destination` + "Thunderbird" by the folder Thunderbird of
-/// `archive`. `destination` ends with a separator. On failure the profile
-/// is as it was and no staging folder is left, except with kLeftAside, when
-/// the platform refused both the swap and the renaming back. A password is
+/// `archive`, and each profile the archive holds from elsewhere at its
+/// recorded place, all or none; a place that holds the archive or
+/// `backup_folder` is refused. `destination` ends with a separator. On
+/// failure every profile is as it was and no staging folder is left, except
+/// with kLeftAside, when the platform refused both a swap and the renaming
+/// back. A password is
 /// given to 7-Zip on its input, never on its command line. With `watch`, the
 /// archiver's output is piped and `watch` is called while it runs, to return
 /// once it has ended.
 RestoreOutcome RestoreProfile(
     Platform& p, const std::string& destination, const std::string& archive,
     const std::optional<std::string>& password = std::nullopt,
-    const std::function<void(Program&)>& watch = nullptr);
+    const std::function<void(Program&)>& watch = nullptr,
+    const std::string& backup_folder = "");
 
 /// The reason of a failed restore, one sentence in the loaded language.
 std::string RestoreFailureReason(StringTable& strings,

@@ -187,6 +187,48 @@ TEST_F(BackupE2E, RunningClientIsEndedAndRestartedWithReopenTB) {
   ExpectGoodArchivesChecked();
 }
 
+// Profiles that profiles.ini lists outside the Thunderbird folder: one by a
+// relative path that climbs out, one by an absolute path with blanks and
+// Cyrillic letters, one whose folder is gone. verify-archives.sh finds each
+// existing one under Profiles-elsewhere, without its cache2.
+TEST_F(BackupE2E, ProfilesKeptElsewhereGoIntoTheSameArchive) {
+  ASSERT_TRUE(MakeSampleProfile(profile_, {16u << 10, 16u << 10}));
+  const std::string work =
+      root_ + "\\elsewhere\\\xD0\x9F\xD0\xBE\xD1\x87\xD1\x82\xD0\xB0\\work profile";
+  const std::string local = home_ + "\\AppData\\Local\\Mail Store\\main";
+  for (const std::string& place : {work, local}) {
+    ASSERT_TRUE(MakeFolders(place + "\\cache2"));
+    ASSERT_TRUE(MakeSampleProfile(place, {16u << 10, 16u << 10}));
+    ASSERT_TRUE(WriteBytes(place + "\\cache2\\A1", "cached"));
+  }
+  ASSERT_TRUE(WriteBytes(
+      profile_ + "\\profiles.ini",
+      "[Profile1]\r\nName=work\r\nIsRelative=0\r\nPath=" + work +
+          "\r\n\r\n[Profile0]\r\nName=default\r\nIsRelative=1\r\nPath=Profiles/"
+          "k3x9a1.default-release\r\nDefault=1\r\n\r\n[Profile2]\r\nName=gone"
+          "\r\nIsRelative=0\r\nPath=" + root_ + "\\elsewhere\\gone\r\n\r\n"
+          "[Profile3]\r\nName=near\r\nIsRelative=1\r\nPath=../../Local/"
+          "Mail Store/main\r\n"));
+  const std::string backups = root_ + "\\backups\\";
+  ASSERT_TRUE(MakeFolders(backups));
+  Settings(backups, 1, 0);
+  const RunResult r = Backup();
+  EXPECT_EQ(r.exit_code, 0u) << Log();
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_EQ(ListFolder(backups), std::vector<std::string>{ArchiveName()});
+  const std::string log = Log();
+  const size_t warning = log.find("The profile folder \"" + root_ +
+                                  "\\elsewhere\\gone\" listed in profiles.ini "
+                                  "does not exist; it is not in the backup.");
+  EXPECT_NE(warning, std::string::npos) << log;
+  EXPECT_LT(warning, log.find("Database backup successfully saved")) << log;
+  // Number, then the folder below the case's folder, for the check.
+  ASSERT_TRUE(WriteBytes(root_ + "\\verify-elsewhere",
+                         "1 elsewhere/\xD0\x9F\xD0\xBE\xD1\x87\xD1\x82\xD0\xB0"
+                         "/work profile\n2 home/AppData/Local/Mail Store/main\n"));
+  ExpectGoodArchivesChecked();
+}
+
 TEST_F(BackupE2E, GermanLocaleWritesGermanLogTextAndStoresLanguage) {
   ASSERT_TRUE(MakeSampleProfile(profile_, {64u << 10, 1u << 20}));
   const std::string backups = root_ + "\\backups\\";

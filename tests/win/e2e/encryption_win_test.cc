@@ -200,5 +200,40 @@ TEST_F(EncryptionWin, ProtectedValueThatCannotBeReadFailsCleanly) {
             0);
 }
 
+// A profile kept outside the Thunderbird folder goes into the same
+// encrypted archive, its name hidden too: each run that changes the archive
+// after the first gets the password it asks for, and the restore brings it
+// back.
+TEST_F(EncryptionWin, ProfileKeptElsewhereInAnEncryptedArchive) {
+  const std::string outside = home_ + "\\D\xC3\xA4ten\\work profile";
+  ASSERT_TRUE(MakeFolders(outside));
+  ASSERT_TRUE(MakeSampleProfile(outside, {16u << 10, 16u << 10}));
+  ASSERT_TRUE(WriteBytes(profile_ + "\\profiles.ini",
+                         "[Profile0]\r\nName=work\r\nIsRelative=0\r\nPath=" +
+                             outside + "\r\n"));
+  const Tree main = ReadTree(profile_);
+  const Tree kept = ReadTree(outside);
+  TurnOn(kNonAscii);
+  Backup();
+  const Listing bare = SevenZip("l \"" + Archive() + "\"");
+  EXPECT_NE(bare.exit_code, 0);
+  EXPECT_EQ(bare.output.find("Profiles-elsewhere"), std::string::npos);
+  const Listing listing = SevenZip("l -sccUTF-8 \"" + Archive() + "\"",
+                                   PasswordInput(kNonAscii));
+  EXPECT_EQ(listing.exit_code, 0);
+  EXPECT_NE(listing.output.find("Profiles-elsewhere\\1\\profiles.ini"),
+            std::string::npos)
+      << listing.output;
+
+  ASSERT_TRUE(WriteBytes(profile_ + "\\new.txt", "new"));
+  RemoveTree(outside);
+  Restore(Archive());
+  EXPECT_EQ(LastBox(), "Success: Restore Completed");
+  const Tree main_after = ReadTree(profile_);
+  const Tree kept_after = ReadTree(outside);
+  EXPECT_TRUE(main_after == main) << Differences(main_after, main);
+  EXPECT_TRUE(kept_after == kept) << Differences(kept_after, kept);
+}
+
 }  // namespace
 }  // namespace qv::e2e

@@ -163,5 +163,177 @@ TEST_F(LongPathJobs, BackupAndRestoreOfAProfilePastMaxPath) {
   EXPECT_TRUE(after == backed_up) << Differences(after, backed_up);
 }
 
+// Profiles that profiles.ini lists outside the Thunderbird folder: one by a
+// relative path that climbs out into the user's Local folder, one on another
+// drive letter (Z:, where the test run's own folder is) in a path with
+// blanks and Cyrillic letters, and one whose folder is gone. Each outside
+// profile holds a cache2 folder, which the backup leaves out.
+class ElsewhereJobs : public InProcessJobs {
+ protected:
+  void SetUp() override {
+    InProcessJobs::SetUp();
+    wchar_t root[1024] = {};
+    ASSERT_GT(GetEnvironmentVariableW(L"QV_WINE_ROOT", root, 1024), 0u);
+    other_ = BuildPath(U(root)) + "\\elsewhere-" +
+             std::to_string(GetCurrentProcessId());
+    near_ = home_ + "\\AppData\\Local\\\xD0\x9F\xD0\xBE\xD1\x87\xD1\x82\xD0\xB0 "
+            "home\\main";
+    far_ = other_ + "\\\xD0\x94\xD1\x80\xD1\x83\xD0\xB3\xD0\xBE\xD0\xB9 "
+           "\xD0\xB4\xD0\xB8\xD1\x81\xD0\xBA\\work profile";
+    for (const std::string& place : {near_, far_}) {
+      ASSERT_TRUE(MakeFolders(place));
+      ASSERT_TRUE(MakeSampleProfile(place, {64u << 10, 64u << 10}));
+      ASSERT_TRUE(MakeFolders(place + "\\cache2\\entries"));
+      ASSERT_TRUE(WriteBytes(place + "\\cache2\\entries\\A1", "cached"));
+    }
+    ASSERT_TRUE(WriteBytes(
+        profile_ + "\\profiles.ini",
+        "\xEF\xBB\xBF[Install2656FF1E876E9973]\r\nDefault=Profiles/"
+        "k3x9a1.default-release\r\nLocked=1\r\n\r\n[Profile2]\r\nName=gone\r\n"
+        "IsRelative=0\r\nPath=" + other_ + "\\gone\r\n\r\n[Profile1]\r\n"
+        "Name=work\r\nIsRelative=0\r\nPath=" + far_ + "\r\n\r\n[Profile0]\r\n"
+        "Name=default-release\r\nIsRelative=1\r\nPath=Profiles/"
+        "k3x9a1.default-release\r\nDefault=1\r\n\r\n[Profile3]\r\nName=near\r\n"
+        "IsRelative=1\r\nPath=../../Local/\xD0\x9F\xD0\xBE\xD1\x87\xD1\x82"
+        "\xD0\xB0 home/main\r\n\r\n[General]\r\nStartWithLastProfile=1\r\n"
+        "Version=2\r\n"));
+  }
+  void TearDown() override {
+    RemoveTree(other_);
+    InProcessJobs::TearDown();
+  }
+  // The profile as the archive should hold it: without its cache2.
+  static Tree WithoutCache(Tree tree) {
+    for (auto it = tree.begin(); it != tree.end();) {
+      it = it->first.rfind("\\cache2", 0) == 0 ? tree.erase(it) : std::next(it);
+    }
+    return tree;
+  }
+  // Changes a profile the way a day of mail does.
+  void Change(const std::string& place) {
+    const std::string mail =
+        place + "\\Profiles\\k3x9a1.default-release\\Mail\\Local Folders";
+    ASSERT_TRUE(WriteBytes(mail + "\\Inbox", "changed"));
+    ASSERT_TRUE(DeleteFileW(W(mail + "\\Inbox.msf").c_str()));
+    ASSERT_TRUE(WriteBytes(place + "\\new.txt", "new"));
+  }
+  // The names beside a place: only the place itself may stay there.
+  std::vector<std::string> Beside(const std::string& place) const {
+    return ListFolder(place.substr(0, place.rfind('\\')));
+  }
+
+  std::string other_, near_, far_;
+};
+
+TEST_F(ElsewhereJobs, RoundTripOfThreeProfilesByteForByte) {
+  const Tree main = ReadTree(profile_);
+  const Tree near_before = WithoutCache(ReadTree(near_));
+  const Tree far_before = WithoutCache(ReadTree(far_));
+  Backup();
+  // The missing folder was a warning line before the success line.
+  const std::string log = LogText(work_ + "\\Backup.log");
+  EXPECT_NE(log.find("The profile folder \"" + other_ +
+                     "\\gone\" listed in profiles.ini does not exist; it is "
+                     "not in the backup."),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(ListFolder(work_ + "\\backups"),
+            std::vector<std::string>{
+                Archive().substr(Archive().rfind('\\') + 1)});
+
+  // The archive's index, read back with the genuine 7-Zip.
+  RunRequest x;
+  x.program = work_ + "\\7z.exe";
+  x.parameters = "x -y -o\"" + work_ + "\\listing\" \"" + Archive() +
+                 "\" Profiles-elsewhere\\index.txt";
+  x.folder = work_;
+  ASSERT_EQ(RunProgram(x).exit_code, 0u);
+  std::string index;
+  ASSERT_TRUE(ReadBytes(work_ + "\\listing\\Profiles-elsewhere\\index.txt",
+                        &index));
+  EXPECT_NE(index.find("\r\n1\t" + far_ + "\r\n2\t..\\..\\Local\\"
+                       "\xD0\x9F\xD0\xBE\xD1\x87\xD1\x82\xD0\xB0 home\\main\r\n"),
+            std::string::npos)
+      << index;
+
+  Change(profile_);
+  Change(near_);
+  // The far profile is gone with the folder above it, as on a new computer.
+  RemoveTree(far_.substr(0, far_.rfind('\\')));
+  Restore(Archive());
+  EXPECT_EQ(LastBox(), "Success: Restore Completed");
+  const Tree main_after = ReadTree(profile_);
+  const Tree near_after = ReadTree(near_);
+  const Tree far_after = ReadTree(far_);
+  EXPECT_TRUE(main_after == main) << Differences(main_after, main);
+  EXPECT_TRUE(near_after == near_before) << Differences(near_after, near_before);
+  EXPECT_TRUE(far_after == far_before) << Differences(far_after, far_before);
+  EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
+  EXPECT_EQ(Beside(near_), std::vector<std::string>{"main"});
+  EXPECT_EQ(Beside(far_), std::vector<std::string>{"work profile"});
+}
+
+TEST_F(ElsewhereJobs, RestoreFailingHalfWayLeavesAllThreeAsTheyWere) {
+  Backup();
+  Change(profile_);
+  Change(near_);
+  Change(far_);
+  const Tree main = ReadTree(profile_);
+  const Tree near_before = ReadTree(near_);
+  const Tree far_before = ReadTree(far_);
+  // Another program holds the near profile's folder itself, without sharing
+  // its deletion: no file in it is held, so the Thunderbird folder and the
+  // far profile (first in the index) have taken their new folders when its
+  // rename is refused.
+  HANDLE held = CreateFileW(W(near_).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Restore(Archive());
+  CloseHandle(held);
+  EXPECT_EQ(LastBox(), "Error: The folder \"" + near_ +
+                           "\" could not be replaced. Your Thunderbird data "
+                           "has not been changed.");
+  const Tree main_after = ReadTree(profile_);
+  const Tree near_after = ReadTree(near_);
+  const Tree far_after = ReadTree(far_);
+  EXPECT_TRUE(main_after == main) << Differences(main_after, main);
+  EXPECT_TRUE(near_after == near_before) << Differences(near_after, near_before);
+  EXPECT_TRUE(far_after == far_before) << Differences(far_after, far_before);
+  EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
+  EXPECT_EQ(Beside(near_), std::vector<std::string>{"main"});
+  EXPECT_EQ(Beside(far_), std::vector<std::string>{"work profile"});
+}
+
+TEST_F(ElsewhereJobs, PlaceOnADriveThatIsNotThereChangesNothing) {
+  // An archive made elsewhere: its index puts a profile on a drive letter
+  // this computer does not have.
+  const DWORD drives = GetLogicalDrives();
+  char letter = 'Y';
+  while (letter > 'D' && (drives & (1u << (letter - 'A')))) --letter;
+  const std::string missing = std::string(1, letter) + ":\\Mail\\work";
+  const std::string made = work_ + "\\made";
+  ASSERT_TRUE(MakeFolders(made + "\\Thunderbird"));
+  ASSERT_TRUE(MakeFolders(made + "\\Profiles-elsewhere\\1"));
+  ASSERT_TRUE(WriteBytes(made + "\\Thunderbird\\profiles.ini", "other"));
+  ASSERT_TRUE(WriteBytes(made + "\\Profiles-elsewhere\\1\\prefs.js", "x"));
+  ASSERT_TRUE(WriteBytes(made + "\\Profiles-elsewhere\\index.txt",
+                         "1\t" + missing + "\r\n"));
+  RunRequest zip;
+  zip.program = work_ + "\\7z.exe";
+  zip.parameters = "a -y ..\\made.7z Thunderbird Profiles-elsewhere";
+  zip.folder = made;
+  ASSERT_EQ(RunProgram(zip).exit_code, 0u);
+  const Tree main = ReadTree(profile_);
+  Restore(work_ + "\\made.7z");
+  EXPECT_EQ(LastBox(), "Error: The folder \"" + missing +
+                           "\" for a profile from the archive cannot be made. "
+                           "Is its drive there? Your Thunderbird data has not "
+                           "been changed.");
+  const Tree after = ReadTree(profile_);
+  EXPECT_TRUE(after == main) << Differences(after, main);
+  EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
+}
+
 }  // namespace
 }  // namespace qv::e2e

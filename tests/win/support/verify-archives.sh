@@ -20,12 +20,27 @@ for case in "$out"/*/; do
     echo "== $archive"
     7zz t "$archive" >/dev/null
     top=$(7zz l -slt -ba "$archive" | sed -n 's/^Path = //p' | cut -d/ -f1 | sort -u)
-    if [ "$top" != "Thunderbird" ]; then
-      echo "top level is not just Thunderbird: $top"; exit 1
+    want_top=Thunderbird
+    if [ -f "$case/verify-elsewhere" ]; then
+      want_top=$(printf 'Profiles-elsewhere\nThunderbird')
+    fi
+    if [ "$top" != "$want_top" ]; then
+      echo "top level is not just $want_top: $top"; exit 1
     fi
     x=$(mktemp -d)
     7zz x -y -o"$x" "$archive" >/dev/null
     diff -r "$profile" "$x/Thunderbird"
+    # Each profile kept elsewhere ("number folder" below the case), without
+    # its cache folders, which the backup leaves out.
+    if [ -f "$case/verify-elsewhere" ]; then
+      while read -r n dir; do
+        diff -r -x cache2 -x startupCache "$case/$dir" "$x/Profiles-elsewhere/$n"
+        if [ -e "$x/Profiles-elsewhere/$n/cache2" ]; then
+          echo "cache2 of $dir is in the archive"; exit 1
+        fi
+      done <"$case/verify-elsewhere"
+      grep -q "$(printf '^1\t')" "$x/Profiles-elsewhere/index.txt"
+    fi
     # The folder lists must agree too, empty folders included.
     (cd "$profile" && find . -type d | sort) >"$x/want"
     (cd "$x/Thunderbird" && find . -type d | sort) >"$x/got"
