@@ -74,6 +74,10 @@ constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
     {"RestoreMsgs", "WrongPassword"},
     {"LogMessages", "LogNoPassword"},
     {"LogMessages", "LogPasswordUnusable"},
+    {"LogMessages", "LogSnapshotStale"},
+    {"LogMessages", "LogSnapshotNoRoom"},
+    {"LogMessages", "LogSnapshotFailed"},
+    {"LogMessages", "LogSnapshotLeft"},
 };
 
 TEST(BuiltInTexts, HoldNineGroupsAndTheOriginalKeysPlusTheAddedOnes) {

@@ -9,6 +9,7 @@
 #include "jobs/encryption.h"
 #include "jobs/mail_client.h"
 #include "jobs/retention.h"
+#include "jobs/snapshot.h"
 #include "settings/settings.h"
 
 namespace qv {
@@ -298,10 +299,11 @@ ArchiverOutcome RunArchiver(Launcher& launcher, const std::string& parameters,
   return ArchiverResult(archiver.get());
 }
 
-// Writes and tests a fresh archive, then puts it in the place of the day's
-// archive. On failure nothing of the attempt stays.
+// Writes and tests a fresh archive of the folder `source` (the profile or
+// its snapshot), then puts it in the place of the day's archive. On failure
+// nothing of the attempt stays.
 JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
-                       BackupFront& front) {
+                       const std::string& source, BackupFront& front) {
   Platform& p = app.platform;
   SetAsideCutOffArchive(p, app.strings, in);
   RemoveStaleFreshArchives(p.fs, p.text, in);
@@ -312,8 +314,11 @@ JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
                               ArchivePath(in)));
   }
   const std::string fresh_path = in.folder + fresh;
-  const ArchiverOutcome made = RunArchiver(
-      p.launcher, BackupParameters(in, fresh), in, front, ArchiverStep::kWrite);
+  BackupInputs reading = in;
+  reading.profile = source;
+  const ArchiverOutcome made =
+      RunArchiver(p.launcher, BackupParameters(reading, fresh), in, front,
+                  ArchiverStep::kWrite);
   JobOutcome outcome;
   if (front.Cancelled()) {
     outcome = JobOutcome::Cancelled(
@@ -349,9 +354,15 @@ JobOutcome RunBackupCore(AppState& app, const BackupInputs& in,
                          BackupFront& front) {
   Platform& p = app.platform;
   const std::string refusal = BackupRefusal(app, in);
-  JobOutcome outcome = refusal.empty()
-                           ? MakeArchive(app, in, front)
-                           : JobOutcome::Failed(1, refusal);
+  JobOutcome outcome = JobOutcome::Failed(1, refusal);
+  bool restarted = false;
+  if (refusal.empty()) {
+    std::unique_ptr<Snapshot> snapshot =
+        SnapshotForBackup(app, in, front, &restarted);
+    outcome = MakeArchive(
+        app, in, snapshot ? snapshot->PathOf(kProfileFolderName) : in.profile,
+        front);
+  }
   front.Done();
   outcome.archive = ArchiveName(in);
   if (outcome.done()) {
@@ -363,10 +374,11 @@ JobOutcome RunBackupCore(AppState& app, const BackupInputs& in,
     WriteLog(p, kLogName, outcome.reason);
   }
   front.Logged(outcome);
-  // The client was ended by this job, so it comes back after a failure too.
+  // The client was ended by this job, so it comes back after a failure too;
+  // after a snapshot it is back already, and only the front's word is left.
   if (ReadSettingNumber(app.prefs, kKeyReopenTB, 0) == 1) {
     front.BeforeRestart(outcome);
-    RestartMailClient(p.launcher, front.RestartName());
+    if (!restarted) RestartMailClient(p.launcher, front.RestartName());
   }
   return outcome;
 }
@@ -394,9 +406,11 @@ void WaitForClientToLeave(Platform& p) {
   }
 }
 
-// Asks before ending a running client. False when the user keeps it.
-bool AskToCloseClient(AppState& app) {
+// Asks before ending a running client. False when the user keeps it;
+// `ended` tells whether it was ended.
+bool AskToCloseClient(AppState& app, bool* ended) {
   Platform& p = app.platform;
+  *ended = false;
   if (!IsProcessRunning(p.processes, p.text, kMailClientExe)) return true;
   if (Box(app, "Error", app.strings.GetText("Messages", "CloseError"),
           BoxIcon::kError, BoxButtons::kYesNo) != BoxAnswer::kYes) {
@@ -404,6 +418,7 @@ bool AskToCloseClient(AppState& app) {
     return false;
   }
   EndMailClient(p.launcher, /*wait=*/false);
+  *ended = true;
   p.clock.SleepMs(kClientEndPauseMs);
   WaitForClientToLeave(p);
   return true;
@@ -488,7 +503,7 @@ JobOutcome RunBackup(AppState& app, Gui& gui) {
   if (!WindowBackupPassword(app, gui, &in.password)) {
     return JobOutcome::Cancelled();
   }
-  if (!AskToCloseClient(app)) return JobOutcome::Cancelled();
+  if (!AskToCloseClient(app, &in.client_ended)) return JobOutcome::Cancelled();
   WindowFront front(app, gui);
   front.Status("Messages", "StatusBackup");
   return RunBackupCore(app, in, front);
@@ -497,7 +512,9 @@ JobOutcome RunBackup(AppState& app, Gui& gui) {
 JobOutcome RunUnattendedBackup(AppState& app) {
   Platform& p = app.platform;
   DetectLanguage(p, app.prefs, app.strings);
-  if (IsWindowTitlePresent(p.windows, p.text, kMailClientTitle) != 0) {
+  const bool ended =
+      IsWindowTitlePresent(p.windows, p.text, kMailClientTitle) != 0;
+  if (ended) {
     EndMailClient(p.launcher, /*wait=*/true);
     WaitForClientToLeave(p);
   }
@@ -522,6 +539,7 @@ JobOutcome RunUnattendedBackup(AppState& app) {
   BackupInputs in = CommonInputs(p, folder);
   in.level = level;
   in.profile = ProfileFolder(p.env);
+  in.client_ended = ended;
   std::string no_password;
   if (!BackupPassword(app, &in.password, &no_password)) {
     WriteLog(p, kLogName, no_password);

@@ -1,5 +1,8 @@
 #include "jobs/restore.h"
 
+#include <memory>
+#include <utility>
+
 #include "base/text.h"
 #include "jobs/activity_log.h"
 #include "jobs/archiver_watch.h"
@@ -45,15 +48,20 @@ ArchiverOutcome Extract(Launcher& launcher, const std::string& staging,
 }
 
 // Puts the extracted folder in the place of the profile. The old profile is
-// renamed aside first and deleted only once the new one is in place.
+// renamed aside first and deleted only once the new one is in place. `hold`
+// has held the profile's files since before the extraction, so no other
+// program could take one meanwhile; it lets go just before the renames.
 RestoreOutcome Swap(FileSystem& fs, const std::string& profile,
-                    const std::string& extracted) {
+                    const std::string& extracted,
+                    std::unique_ptr<FileHold> hold) {
   const bool had_profile = fs.Stat(profile) != PathKind::kNone;
   std::string aside;
   if (had_profile) {
     RestoreOutcome in_use = Failed(RestoreFailure::kProfileInUse);
-    in_use.held_file = fs.FindUndeletableFile(profile);
+    in_use.held_file = hold ? hold->FirstRefused()
+                            : fs.FindUndeletableFile(profile);
     if (!in_use.held_file.empty()) return in_use;
+    hold.reset();
     aside = FreePath(fs, profile + ".replaced-");
     if (aside.empty() || !fs.Rename(profile, aside)) {
       return Failed(RestoreFailure::kNotReplaced);
@@ -87,6 +95,9 @@ RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
   const std::string profile = destination + kProfileFolderName;
   const std::string staging = MakeStagingFolder(p.fs, profile);
   if (staging.empty()) return Failed(RestoreFailure::kNotReplaced);
+  // The open check of every profile file runs while 7-Zip extracts.
+  std::unique_ptr<FileHold> hold;
+  if (p.fs.Stat(profile) == PathKind::kFolder) hold = p.fs.HoldFiles(profile);
   const ArchiverOutcome extracted =
       Extract(p.launcher, staging, archive, password, watch);
   const std::string top = staging + "\\" + kProfileFolderName;
@@ -100,8 +111,9 @@ RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
   } else if (p.fs.Stat(top) != PathKind::kFolder) {
     outcome = Failed(RestoreFailure::kNoProfileInArchive);
   } else {
-    outcome = Swap(p.fs, profile, top);
+    outcome = Swap(p.fs, profile, top, std::move(hold));
   }
+  hold.reset();
   p.fs.RemoveTree(staging);
   outcome.archiver = extracted;
   return outcome;
