@@ -77,7 +77,9 @@ void RemoveStaleSnapshots(Platform& p, StringTable& strings,
   const std::string base = NameOf(profile) + kSnapshotMark;
   for (const std::string& name : p.fs.ListFolders(parent, base + "*")) {
     if (!IsNumber(std::string_view(name).substr(base.size()))) continue;
-    const std::string folder = parent + "\\" + name;
+    std::string folder = parent;
+    folder += '\\';
+    folder += name;
     const std::string in_use = folder + "\\" + kSnapshotInUse;
     // The run that made it holds this file open while it works.
     if (p.fs.Stat(in_use) == PathKind::kFile &&
