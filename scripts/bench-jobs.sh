@@ -1,15 +1,20 @@
 #!/bin/sh
-# Times the interactive backup job at level 0 against the bare 7z.exe add
-# command, and the safe restore (extract beside the profile, then swap)
-# against deleting the profile and extracting over it, on a generated mail
-# profile under Wine. The jobs run through the real Win32 ports with the
-# genuine 7-Zip; only the window is a stand-in. Prints the figures; removes
-# everything it made.
+# Times the interactive backup job at each level: the mail client's downtime
+# (from its end to its start again) when the backup copies the profile to a
+# snapshot first and when it reads the profile directly, against a plain
+# copy of the profile; the whole job both ways against the bare 7z.exe add
+# command. Then the safe restore (extract beside the profile, then swap)
+# against deleting the profile and extracting over it. On a generated mail
+# profile under Wine; the jobs run through the real Win32 ports with the
+# genuine 7-Zip; only the window and the mail client are stand-ins. Prints
+# the figures; removes everything it made.
 #
 # Options (environment):
 #   QV_BENCH_MB      profile size in MiB (default 1024)
 #   QV_BENCH_FILES   number of small files (default 10000 per GiB, min 100)
 #   QV_BENCH_RUNS    timed runs per case; the best one counts (default 3)
+#   QV_BENCH_LEVELS  compression levels (default "0 5"); the restore uses
+#                    the archive of the first
 #   QV_BENCH_SEED    generator seed (default 20250301)
 #   TMPDIR           where the throwaway folder goes
 set -eu
@@ -18,6 +23,7 @@ mb=${QV_BENCH_MB:-1024}
 files=${QV_BENCH_FILES:-$((10000 * mb / 1024))}
 [ "$files" -ge 100 ] || files=100
 runs=${QV_BENCH_RUNS:-3}
+levels=${QV_BENCH_LEVELS:-0 5}
 seed=${QV_BENCH_SEED:-20250301}
 
 echo "Building the benchmark program..."
@@ -34,8 +40,6 @@ run=$QV_WINE_ROOT
 
 mkdir -p "$run/app/backups" "$run/home/AppData/Roaming/Thunderbird"
 cp "$payload/7z.exe" "$payload/7z.dll" "$run/app/"
-printf '\357\273\277\r\nCompression = 0\r\nReopenTB = 0\r\n' \
-  >"$run/app/quillvault.prefs"
 echo "Generating a profile of $mb MiB with $files small files..."
 python3 "$root/scripts/bench/gen-profile.py" \
   "$run/home/AppData/Roaming/Thunderbird" "$mb" "$files" "$seed"
@@ -44,5 +48,6 @@ sync
 app_win=$(qv_wine winepath -w "$run/app" 2>/dev/null)
 home_win=$(qv_wine winepath -w "$run/home" 2>/dev/null)
 echo "Timing, best of $runs (load before: $(cut -d' ' -f1-3 /proc/loadavg))"
-qv_wine "$bench" "$app_win" "$home_win" "$runs" 2>/dev/null | tr -d '\r'
+# shellcheck disable=SC2086 # one argument per level
+qv_wine "$bench" "$app_win" "$home_win" "$runs" $levels 2>/dev/null | tr -d '\r'
 echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores; $("$QV_WINE" --version)"

@@ -226,6 +226,21 @@ constexpr TextDefault kBuiltInTexts[] = {
      "Backup failed, the stored backup password cannot be read by this user "
      "on this computer (it was saved by another user or computer, or it is "
      "damaged); no backup was made. Set the password again in Quillvault."},
+    // The snapshot of a backup: a leftover removed (%1 its folder); why the
+    // backup reads the profile itself instead (%1 MB needed, %2 MB free; or
+    // %1 the path that could not be copied); one that stays (%1).
+    {"LogSnapshotStale",
+     "A snapshot left by an earlier backup was removed: \"%1\"."},
+    {"LogSnapshotNoRoom",
+     "The backup reads the Thunderbird folder directly, so Thunderbird stays "
+     "closed until it ends: a snapshot needs %1 MB of free space, and its "
+     "drive has %2 MB."},
+    {"LogSnapshotFailed",
+     "The backup reads the Thunderbird folder directly, so Thunderbird stays "
+     "closed until it ends: the snapshot could not be made, \"%1\" could not "
+     "be copied."},
+    {"LogSnapshotLeft",
+     "The snapshot \"%1\" could not be removed; the next backup removes it."},
 
     {"_END_", ""},
 };

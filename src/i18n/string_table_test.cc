@@ -79,6 +79,10 @@ constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
     {"RestoreMsgs", "PlaceHoldsKept"},
     {"LogMessages", "LogProfileMissing"},
     {"LogMessages", "LogProfileOverlaps"},
+    {"LogMessages", "LogSnapshotStale"},
+    {"LogMessages", "LogSnapshotNoRoom"},
+    {"LogMessages", "LogSnapshotFailed"},
+    {"LogMessages", "LogSnapshotLeft"},
 };
 
 TEST(BuiltInTexts, HoldNineGroupsAndTheOriginalKeysPlusTheAddedOnes) {

@@ -10,6 +10,7 @@
 #include "jobs/mail_client.h"
 #include "jobs/outside_profiles.h"
 #include "jobs/retention.h"
+#include "jobs/snapshot.h"
 #include "settings/settings.h"
 
 namespace qv {
@@ -302,9 +303,13 @@ ArchiverOutcome RunArchiver(Launcher& launcher, const std::string& parameters,
   return ArchiverResult(archiver.get());
 }
 
-// Writes and tests a fresh archive, then puts it in the place of the day's
-// archive. On failure nothing of the attempt stays.
+// Writes and tests a fresh archive of the folder `source` (the profile or
+// its snapshot) and the profiles `elsewhere` (read from their `folder`, the
+// place itself or its copy), then puts it in the place of the day's archive.
+// On failure nothing of the attempt stays.
 JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
+                       const std::string& source,
+                       const std::vector<ProfilePlace>& elsewhere,
                        BackupFront& front) {
   Platform& p = app.platform;
   SetAsideCutOffArchive(p, app.strings, in);
@@ -316,9 +321,11 @@ JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
                               ArchivePath(in)));
   }
   const std::string fresh_path = in.folder + fresh;
-  const std::vector<ProfilePlace> elsewhere = ProfilesToAdd(app, in);
-  ArchiverOutcome made = RunArchiver(
-      p.launcher, BackupParameters(in, fresh), in, front, ArchiverStep::kWrite);
+  BackupInputs reading = in;
+  reading.profile = source;
+  ArchiverOutcome made =
+      RunArchiver(p.launcher, BackupParameters(reading, fresh), in, front,
+                  ArchiverStep::kWrite);
   if (made.succeeded() && !front.Cancelled()) {
     made = AddOutsideProfiles(app, in, fresh, elsewhere,
                               [&](const std::string& parameters) {
@@ -362,9 +369,23 @@ JobOutcome RunBackupCore(AppState& app, const BackupInputs& in,
                          BackupFront& front) {
   Platform& p = app.platform;
   const std::string refusal = BackupRefusal(app, in);
-  JobOutcome outcome = refusal.empty()
-                           ? MakeArchive(app, in, front)
-                           : JobOutcome::Failed(1, refusal);
+  JobOutcome outcome = JobOutcome::Failed(1, refusal);
+  bool restarted = false;
+  if (refusal.empty()) {
+    std::vector<ProfilePlace> elsewhere = ProfilesToAdd(app, in);
+    std::unique_ptr<Snapshot> snapshot =
+        SnapshotForBackup(app, in, elsewhere, front, &restarted);
+    std::string source = in.profile;
+    if (snapshot) {
+      // The restarted client may use every profile again: 7-Zip reads only
+      // the copies. The index keeps each profile's recorded place.
+      source = snapshot->PathOf(kProfileFolderName);
+      for (size_t i = 0; i < elsewhere.size(); ++i) {
+        elsewhere[i].folder = snapshot->PathOf(ElsewhereSnapshotName(i));
+      }
+    }
+    outcome = MakeArchive(app, in, source, elsewhere, front);
+  }
   front.Done();
   outcome.archive = ArchiveName(in);
   if (outcome.done()) {
@@ -376,10 +397,11 @@ JobOutcome RunBackupCore(AppState& app, const BackupInputs& in,
     WriteLog(p, kLogName, outcome.reason);
   }
   front.Logged(outcome);
-  // The client was ended by this job, so it comes back after a failure too.
+  // The client was ended by this job, so it comes back after a failure too;
+  // after a snapshot it is back already, and only the front's word is left.
   if (ReadSettingNumber(app.prefs, kKeyReopenTB, 0) == 1) {
     front.BeforeRestart(outcome);
-    RestartMailClient(p.launcher, front.RestartName());
+    if (!restarted) RestartMailClient(p.launcher, front.RestartName());
   }
   return outcome;
 }
@@ -407,9 +429,11 @@ void WaitForClientToLeave(Platform& p) {
   }
 }
 
-// Asks before ending a running client. False when the user keeps it.
-bool AskToCloseClient(AppState& app) {
+// Asks before ending a running client. False when the user keeps it;
+// `ended` tells whether it was ended.
+bool AskToCloseClient(AppState& app, bool* ended) {
   Platform& p = app.platform;
+  *ended = false;
   if (!IsProcessRunning(p.processes, p.text, kMailClientExe)) return true;
   if (Box(app, "Error", app.strings.GetText("Messages", "CloseError"),
           BoxIcon::kError, BoxButtons::kYesNo) != BoxAnswer::kYes) {
@@ -417,6 +441,7 @@ bool AskToCloseClient(AppState& app) {
     return false;
   }
   EndMailClient(p.launcher, /*wait=*/false);
+  *ended = true;
   p.clock.SleepMs(kClientEndPauseMs);
   WaitForClientToLeave(p);
   return true;
@@ -501,7 +526,7 @@ JobOutcome RunBackup(AppState& app, Gui& gui) {
   if (!WindowBackupPassword(app, gui, &in.password)) {
     return JobOutcome::Cancelled();
   }
-  if (!AskToCloseClient(app)) return JobOutcome::Cancelled();
+  if (!AskToCloseClient(app, &in.client_ended)) return JobOutcome::Cancelled();
   WindowFront front(app, gui);
   front.Status("Messages", "StatusBackup");
   return RunBackupCore(app, in, front);
@@ -510,7 +535,9 @@ JobOutcome RunBackup(AppState& app, Gui& gui) {
 JobOutcome RunUnattendedBackup(AppState& app) {
   Platform& p = app.platform;
   DetectLanguage(p, app.prefs, app.strings);
-  if (IsWindowTitlePresent(p.windows, p.text, kMailClientTitle) != 0) {
+  const bool ended =
+      IsWindowTitlePresent(p.windows, p.text, kMailClientTitle) != 0;
+  if (ended) {
     EndMailClient(p.launcher, /*wait=*/true);
     WaitForClientToLeave(p);
   }
@@ -535,6 +562,7 @@ JobOutcome RunUnattendedBackup(AppState& app) {
   BackupInputs in = CommonInputs(p, folder);
   in.level = level;
   in.profile = ProfileFolder(p.env);
+  in.client_ended = ended;
   std::string no_password;
   if (!BackupPassword(app, &in.password, &no_password)) {
     WriteLog(p, kLogName, no_password);

@@ -40,6 +40,9 @@ struct BackupInputs {
   /// With a password the archive and its names are encrypted; the password
   /// reaches the archiver on its standard input only.
   std::optional<std::string> password = std::nullopt;
+  /// The mail client was ended for this backup: 7-Zip then reads a snapshot
+  /// of the profile, and the client runs again while it does.
+  bool client_ended = false;
 };
 
 /// USERPROFILE followed by kRoamingSuffix, read anew each time.

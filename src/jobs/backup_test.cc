@@ -244,6 +244,10 @@ const std::string kBackupParams =
     "a -mmt -mx=5 -slp -y -bso0 -bsp1 " + kFreshArchive +
     " C:\\Users\\user1\\AppData\\Roaming\\Thunderbird";
 const std::string kTestParams = "t -bso0 -bsp1 " + kFreshArchive;
+// With the client ended, 7-Zip reads the snapshot of the profile.
+const std::string kSnapshotParams =
+    "a -mmt -mx=5 -slp -y -bso0 -bsp1 " + kFreshArchive +
+    " C:\\Users\\user1\\AppData\\Roaming\\Thunderbird.snapshot-1\\Thunderbird";
 
 // ---------------------------------------------------------------------------
 // The unattended backup.
@@ -272,7 +276,7 @@ TEST_F(UnattendedBackupTest, RunningClientIsEndedBeforeTheArchiverRuns) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(Starts(),
             (std::vector<std::string>{"taskkill /f /im thunderbird.exe",
-                                      "7z.exe " + params_,
+                                      "7z.exe " + kSnapshotParams,
                                       "7z.exe " + kTestParams}));
   EXPECT_TRUE(fake_.launcher.starts[0].options.wait);
   EXPECT_TRUE(fake_.launcher.starts[0].options.hidden);
@@ -646,7 +650,7 @@ TEST_F(BackupJobTest, YesEndsTheClientAndArchivesOnlyOnceItHasGone) {
   RunBackup(app_, gui_);
   EXPECT_EQ(Starts(),
             (std::vector<std::string>{"taskkill /f /im thunderbird.exe",
-                                      "7z.exe " + params_,
+                                      "7z.exe " + kSnapshotParams,
                                       "7z.exe " + kTestParams}));
   EXPECT_FALSE(fake_.launcher.starts[0].options.wait);
   EXPECT_EQ(fake_.clock.sleeps, (std::vector<uint32_t>{500, 100, 100}));

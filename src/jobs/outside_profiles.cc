@@ -186,13 +186,20 @@ bool MakeParents(FileSystem& fs, const std::string& place,
 
 // Puts every staged folder in its place, or none: each old folder is renamed
 // aside first and deleted only once all new ones are in.
-RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all) {
-  for (const Placement& one : all) {
+// The first placement is the Thunderbird folder, whose files `profile_hold`
+// (when given) has held since before the extraction.
+RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all,
+                       std::unique_ptr<FileHold> profile_hold) {
+  for (size_t i = 0; i < all.size(); ++i) {
+    const Placement& one = all[i];
     if (fs.Stat(one.place) == PathKind::kNone) continue;
     RestoreOutcome in_use = Failed(RestoreFailure::kProfileInUse, one.place);
-    in_use.held_file = fs.FindUndeletableFile(one.place);
+    in_use.held_file = i == 0 && profile_hold
+                           ? profile_hold->FirstRefused()
+                           : fs.FindUndeletableFile(one.place);
     if (!in_use.held_file.empty()) return in_use;
   }
+  profile_hold.reset();
   RestoreOutcome outcome;
   for (Placement& one : all) {
     if (fs.Stat(one.place) != PathKind::kNone) {
@@ -240,7 +247,8 @@ RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all) {
 RestoreOutcome PlaceRestoredProfiles(Platform& p, const std::string& profile,
                                      const std::string& staging,
                                      const std::vector<std::string>& keep,
-                                     const ExtractOne& extract) {
+                                     const ExtractOne& extract,
+                                     std::unique_ptr<FileHold> profile_hold) {
   std::vector<Placement> all = {
       {profile, staging + "\\" + kProfileFolderName, "", false}};
   std::string index;
@@ -307,7 +315,7 @@ RestoreOutcome PlaceRestoredProfiles(Platform& p, const std::string& profile,
     }
     all.push_back({place, staged, "", false});
   }
-  if (outcome.succeeded()) outcome = SwapAll(p.fs, all);
+  if (outcome.succeeded()) outcome = SwapAll(p.fs, all, std::move(profile_hold));
   for (const std::string& beside : stagings) p.fs.RemoveTree(beside);
   if (!outcome.succeeded() && outcome.failure != RestoreFailure::kLeftAside) {
     // Folders made for places that did not take their profile go again.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,9 +71,12 @@ using ExtractOne = std::function<ArchiverOutcome(const std::string& staging,
 /// takes its new folder, the old one renamed aside; a failure on the way
 /// renames every one back. `keep` are paths a restore must never delete
 /// (the archive, the Backup folder). Folders of the attempt are removed.
+/// `profile_hold`, when given, has held the Thunderbird folder's files since
+/// before the extraction and answers for them; it lets go before the renames.
 RestoreOutcome PlaceRestoredProfiles(Platform& p, const std::string& profile,
                                      const std::string& staging,
                                      const std::vector<std::string>& keep,
-                                     const ExtractOne& extract);
+                                     const ExtractOne& extract,
+                                     std::unique_ptr<FileHold> profile_hold);
 
 }  // namespace qv

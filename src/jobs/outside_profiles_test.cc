@@ -98,6 +98,47 @@ TEST(ElsewhereBackup, AddsEachOutsideProfileAndTheIndexBeforeTheTest) {
   EXPECT_EQ(t.fake_.fs.Content(kDay), CompleteSevenZip(t.fresh_bytes_));
 }
 
+// A backup that ended the client copies the outside profiles into the
+// snapshot too: the client may use them again as soon as the copy is done,
+// so 7-Zip reads only the copies, while the index keeps where each profile
+// lives.
+TEST(ElsewhereBackup, AfterEndingTheClientTheCopiesInTheSnapshotAreRead) {
+  ElsewhereBackupWorld t;
+  t.fake_.windows.titles = {"Inbox - Mozilla Thunderbird"};
+  std::string work_copy;
+  const auto record = t.fake_.launcher.on_start;
+  t.fake_.launcher.on_start = [&](const RecordedStart& start) {
+    const std::string copy = std::string(kProfile) +
+                             ".snapshot-1\\elsewhere-2\\prefs.js";
+    if (start.file != "7z.exe") return;  // the world counts 7-Zip's runs
+    if (t.runs_.size() == 3) work_copy = t.fake_.fs.Content(copy);
+    record(start);
+  };
+  const JobOutcome outcome = RunUnattendedBackup(t.app_);
+  EXPECT_TRUE(outcome.done()) << outcome.reason;
+  const std::string snapshot = std::string(kProfile) + ".snapshot-1\\";
+  ASSERT_EQ(t.runs_.size(), 7u);
+  EXPECT_TRUE(t.runs_[0].ends_with(" " + snapshot + "Thunderbird")) << t.runs_[0];
+  EXPECT_NE(t.runs_[1].find(" " + snapshot + "elsewhere-1 "), std::string::npos)
+      << t.runs_[1];
+  EXPECT_NE(t.runs_[2].find("\"elsewhere-1\" \"Profiles-elsewhere\\1\""),
+            std::string::npos)
+      << t.runs_[2];
+  EXPECT_NE(t.runs_[3].find(" " + snapshot + "elsewhere-2 "), std::string::npos)
+      << t.runs_[3];
+  EXPECT_EQ(work_copy, "work prefs");
+  for (const std::string& run : t.runs_) {
+    EXPECT_EQ(run.find(kWork), std::string::npos) << run;
+    EXPECT_EQ(run.find("Mail Store"), std::string::npos) << run;
+  }
+  EXPECT_NE(t.index_.find("\r\n1\t..\\..\\Local\\Mail Store\\home\r\n"
+                          "2\tD:\\Mail\\work\r\n"),
+            std::string::npos)
+      << t.index_;
+  EXPECT_EQ(t.fake_.fs.Stat(std::string(kProfile) + ".snapshot-1"),
+            PathKind::kNone);
+}
+
 TEST(ElsewhereBackup, AFailedRunOfAnOutsideProfileKeepsTheDaysArchive) {
   for (int failing = 2; failing <= 6; ++failing) {
     SCOPED_TRACE(failing);

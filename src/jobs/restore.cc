@@ -1,5 +1,8 @@
 #include "jobs/restore.h"
 
+#include <memory>
+#include <utility>
+
 #include "base/text.h"
 #include "jobs/activity_log.h"
 #include "jobs/archiver_watch.h"
@@ -65,6 +68,9 @@ RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
   const std::string profile = destination + kProfileFolderName;
   const std::string staging = MakeStagingFolder(p.fs, profile);
   if (staging.empty()) return Failed(RestoreFailure::kNotReplaced);
+  // The open check of every profile file runs while 7-Zip extracts.
+  std::unique_ptr<FileHold> hold;
+  if (p.fs.Stat(profile) == PathKind::kFolder) hold = p.fs.HoldFiles(profile);
   const ArchiverOutcome extracted =
       Extract(p.launcher, staging, archive, password, watch);
   const std::string top = staging + "\\" + kProfileFolderName;
@@ -84,8 +90,10 @@ RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
         p, profile, staging, keep,
         [&](const std::string& beside, const std::string& only) {
           return Extract(p.launcher, beside, archive, password, watch, only);
-        });
+        },
+        std::move(hold));
   }
+  hold.reset();
   p.fs.RemoveTree(staging);
   // A failed extraction of a profile from elsewhere keeps its own outcome.
   if (!outcome.archiver.started) outcome.archiver = extracted;

@@ -335,6 +335,27 @@ TEST_F(RestoreJobTest, HeldProfileFileStopsTheRestoreBeforeAnyRename) {
             "Restore failed, Thunderbird data not changed: " + reason + kStamp);
 }
 
+// The open check of the profile's files runs beside 7-Zip and keeps them
+// until the swap: a program that tries to open one in the meantime (the
+// mail client started again during a long extraction) is kept out, and the
+// files are let go only just before the profile is renamed.
+TEST_F(RestoreJobTest, ProfileFilesAreHeldFromBeforeTheExtractionToTheSwap) {
+  const std::string inbox = std::string(kProfile) + "\\Profiles\\a\\Inbox";
+  const auto extract = fake_.launcher.on_start;
+  bool kept_out = false;
+  fake_.launcher.on_start = [&](const RecordedStart& start) {
+    kept_out = fake_.fs.Open(inbox, OpenMode::kReadShareRead) == nullptr;
+    extract(start);
+  };
+  RunRestore(app_, gui_);
+  EXPECT_TRUE(kept_out);
+  EXPECT_EQ(Boxes().back(), "Success: Restore Completed");
+  EXPECT_LT(IndexOf(std::string("hold ") + kProfile), IndexOf("start 7z.exe"));
+  EXPECT_LT(IndexOf("start 7z.exe"), IndexOf(std::string("release ") + kProfile));
+  EXPECT_LT(IndexOf(std::string("release ") + kProfile),
+            IndexOf(std::string("rename ") + kProfile + " -> "));
+}
+
 TEST(RestoreParameters, QuoteEachPathThatHoldsABlank) {
   EXPECT_EQ(RestoreParameters("C:\\U\\x\\T.restore-1", "D:\\B\\x.7z"),
             "x -oC:\\U\\x\\T.restore-1 -y -bso0 -bsp1 D:\\B\\x.7z");

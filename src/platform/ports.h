@@ -98,6 +98,18 @@ class File {
   virtual bool Flush() = 0;
 };
 
+/// The files below a folder opened for deletion without sharing, held while
+/// the caller does other work, so that no other program can open them in
+/// the meantime. Destroying it closes every handle.
+class FileHold {
+ public:
+  virtual ~FileHold() = default;
+  /// Waits until every file has been opened or one has refused; then the
+  /// first file that could not be opened (another program holds it, or
+  /// access is denied), or empty when all are held.
+  virtual std::string FirstRefused() = 0;
+};
+
 /// A process's turn at updating a file that other processes update too;
 /// destroying it ends the turn.
 class FileTurn {
@@ -137,6 +149,25 @@ class FileSystem {
   /// without sharing (another program holds it, or access is denied); empty
   /// when every file can.
   virtual std::string FindUndeletableFile(const std::string& folder) = 0;
+  /// Starts opening every file below `folder` as FindUndeletableFile does,
+  /// keeping them open; the work may go on beside the caller's until
+  /// FirstRefused is asked.
+  virtual std::unique_ptr<FileHold> HoldFiles(const std::string& folder) = 0;
+
+  // Folder operations of the snapshot.
+  /// Names of the folders in `folder` whose name matches `pattern`.
+  virtual std::vector<std::string> ListFolders(const std::string& folder,
+                                               const std::string& pattern) = 0;
+  /// Bytes the caller may still write on the volume of `folder`.
+  virtual bool FreeSpace(const std::string& folder, uint64_t* bytes) = 0;
+  /// The sum of the sizes of the files below `folder`.
+  virtual bool TreeSize(const std::string& folder, uint64_t* bytes) = 0;
+  /// Copies the folder `from` with everything below it to the new folder
+  /// `to`, keeping each file's and folder's times and attributes. Stops at
+  /// the first file or folder it cannot read or write, named in `failed`,
+  /// and returns false; what was copied so far stays.
+  virtual bool CopyTree(const std::string& from, const std::string& to,
+                        std::string* failed) = 0;
 };
 
 struct StartOptions {

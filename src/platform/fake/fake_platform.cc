@@ -391,6 +391,116 @@ std::string FakeFileSystem::FindUndeletableFile(const std::string& folder) {
   return "";
 }
 
+class FakeHold : public FileHold {
+ public:
+  FakeHold(FakeFileSystem& fs, std::string folder)
+      : fs_(fs), folder_(std::move(folder)) {
+    for (const std::string& k : fs_.KeysUnder(fs_.Key(folder_))) {
+      const FakeFileSystem::Node& node = fs_.nodes_[k];
+      if (node.folder) continue;
+      bool locked = false;
+      for (const auto& held : fs_.locked) locked = locked || fs_.Key(held) == k;
+      if (locked || !node.handles.empty()) {
+        refused_ = node.name;
+        return;
+      }
+      keys_.push_back(k);
+    }
+    for (const std::string& k : keys_) fs_.nodes_[k].handles.push_back(&handle_);
+  }
+  ~FakeHold() override {
+    for (const std::string& k : keys_) {
+      auto it = fs_.nodes_.find(k);
+      if (it == fs_.nodes_.end()) continue;
+      auto& handles = it->second.handles;
+      handles.erase(std::remove(handles.begin(), handles.end(), &handle_),
+                    handles.end());
+    }
+    Note(fs_.trace, "release " + folder_);
+  }
+  std::string FirstRefused() override { return refused_; }
+
+ private:
+  FakeFileSystem& fs_;
+  std::string folder_;
+  std::string refused_;
+  std::vector<std::string> keys_;
+  FakeFileSystem::Handle handle_{true, false};
+};
+
+std::unique_ptr<FileHold> FakeFileSystem::HoldFiles(const std::string& folder) {
+  Note(trace, "hold " + folder);
+  return std::make_unique<FakeHold>(*this, folder);
+}
+
+std::vector<std::string> FakeFileSystem::ListFolders(
+    const std::string& folder, const std::string& pattern) {
+  const std::string parent = Key(folder);
+  std::vector<std::string> names;
+  for (const auto& [key, node] : nodes_) {
+    if (!node.folder || ParentKey(key) != parent) continue;
+    const std::string name =
+        node.name.substr(node.name.find_last_of("\\/") + 1);
+    if (WildcardMatch(pattern, name)) names.push_back(name);
+  }
+  return names;
+}
+
+bool FakeFileSystem::FreeSpace(const std::string&, uint64_t* bytes) {
+  if (refuse_free_space) return false;
+  *bytes = space_left < 0 ? uint64_t{1} << 40 : static_cast<uint64_t>(space_left);
+  return true;
+}
+
+bool FakeFileSystem::TreeSize(const std::string& folder, uint64_t* bytes) {
+  const std::vector<std::string> keys = KeysUnder(Key(folder));
+  if (keys.empty()) return false;
+  *bytes = 0;
+  for (const std::string& k : keys) *bytes += nodes_[k].content.size();
+  return true;
+}
+
+bool FakeFileSystem::CopyTree(const std::string& from, const std::string& to,
+                              std::string* failed) {
+  Note(trace, "copy-tree " + from + " -> " + to);
+  const std::string from_key = Key(from);
+  const std::vector<std::string> keys = KeysUnder(from_key);
+  if (keys.empty() || Stat(to) != PathKind::kNone || !CanCreateIn(Key(to))) {
+    *failed = keys.empty() ? from : to;
+    return false;
+  }
+  // Parents come before what they hold in the map's order.
+  for (const std::string& k : keys) {
+    const Node source = nodes_[k];
+    const std::string target = to + source.name.substr(
+                                        source.name.size() -
+                                        (k.size() - from_key.size()));
+    if (source.folder) {
+      AddFolder(target);
+      continue;
+    }
+    bool unreadable = false;
+    for (const auto& held : locked) unreadable = unreadable || Key(held) == k;
+    for (const Handle* h : source.handles) {
+      unreadable = unreadable || (h->write && !h->share_write);
+    }
+    if (unreadable) {
+      *failed = source.name;
+      return false;
+    }
+    const auto size = static_cast<long long>(source.content.size());
+    if (space_left >= 0 && size > space_left) {
+      AddFile(target, source.content.substr(0, static_cast<size_t>(space_left)));
+      space_left = 0;
+      *failed = target;
+      return false;
+    }
+    if (space_left >= 0) space_left -= size;
+    AddFile(target, source.content);
+  }
+  return true;
+}
+
 void FakeFileSystem::AddFile(const std::string& path, std::string content) {
   Node& node = nodes_[Key(path)];
   node.folder = false;

@@ -78,6 +78,17 @@ class FakeFileSystem : public FileSystem {
   bool RemoveTree(const std::string& path) override;
   /// Any open handle on a file below makes it undeletable.
   std::string FindUndeletableFile(const std::string& folder) override;
+  /// Done at once: every file below is held (a handle that lets others
+  /// read only with write sharing) unless one refuses, then none is.
+  std::unique_ptr<FileHold> HoldFiles(const std::string& folder) override;
+  std::vector<std::string> ListFolders(const std::string& folder,
+                                       const std::string& pattern) override;
+  /// `space_left`, or a terabyte when there is no limit.
+  bool FreeSpace(const std::string& folder, uint64_t* bytes) override;
+  bool TreeSize(const std::string& folder, uint64_t* bytes) override;
+  /// A file in `locked` cannot be read; `space_left` runs out as in writes.
+  bool CopyTree(const std::string& from, const std::string& to,
+                std::string* failed) override;
 
   // Test set-up and inspection.
   void AddFile(const std::string& path, std::string content);
@@ -96,6 +107,7 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> unwritable_folders;
   bool refuse_replace = false;
   bool refuse_turns = false;  // TakeTurn gives up
+  bool refuse_free_space = false;  // FreeSpace cannot tell
   /// Paths (by Key) whose turn is held now, with how many holders.
   std::map<std::string, int> turns_held;
   /// Bytes that may still be written before the medium is full; < 0: no limit.
@@ -124,6 +136,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, Node> nodes_;  // by Key()
  private:
   friend class FakeFile;
+  friend class FakeHold;
   bool CanCreateIn(const std::string& key) const;
   /// Keys of the node at `key` and of every node below it.
   std::vector<std::string> KeysUnder(const std::string& key) const;

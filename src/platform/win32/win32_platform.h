@@ -44,6 +44,16 @@ class Win32FileSystem : public FileSystem {
   bool Rename(const std::string& from, const std::string& to) override;
   bool RemoveTree(const std::string& path) override;
   std::string FindUndeletableFile(const std::string& folder) override;
+  // In win32_tree.cc.
+  /// The files are opened on a thread of its own.
+  std::unique_ptr<FileHold> HoldFiles(const std::string& folder) override;
+  std::vector<std::string> ListFolders(const std::string& folder,
+                                       const std::string& pattern) override;
+  bool FreeSpace(const std::string& folder, uint64_t* bytes) override;
+  bool TreeSize(const std::string& folder, uint64_t* bytes) override;
+  /// A linked folder below `from` is not followed: the copy fails there.
+  bool CopyTree(const std::string& from, const std::string& to,
+                std::string* failed) override;
 };
 
 class Win32Dialogs : public Dialogs {

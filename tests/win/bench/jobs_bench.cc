@@ -1,18 +1,28 @@
 // Times the interactive backup and the safe restore, run in this process
 // through the real Win32 ports with the genuine 7-Zip, against the archiver
 // run by hand: the bare add command, and the delete-then-extract restore.
-// Only the window is a recording stand-in. Prints the best of N runs.
+// The backup ends a mail client that is only a name and starts it again;
+// the time between the two is the client's downtime, set against a plain
+// copy of the profile. The backup that copies the profile to a snapshot
+// first takes turns with the direct one, which the volume is made to look
+// full for. Only the window and the client are stand-ins. Prints the best
+// of N runs.
 //
-// jobs_bench.exe WORK HOME RUNS
-//   WORK holds 7z.exe, 7z.dll and a Settings file with the level; the
-//   archives go to WORK\backups. HOME holds AppData\Roaming\Thunderbird.
+// jobs_bench.exe WORK HOME RUNS LEVEL...
+//   WORK holds 7z.exe and 7z.dll; the Settings file is written there for
+//   each level, and the archives go to WORK\backups. HOME holds
+//   AppData\Roaming\Thunderbird. The restore runs on the archive of the
+//   first level.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "state/app_state.h"
 #include "jobs/backup.h"
@@ -24,6 +34,54 @@
 #include "platform/win32/win32_platform.h"
 
 namespace {
+
+double NowMs();
+
+// The mail client as the backup sees it: running until the job's taskkill,
+// running again once the job starts it; the two moments are noted.
+class StandInClient : public qv::Launcher, public qv::ProcessList {
+ public:
+  explicit StandInClient(qv::Launcher& real) : real_(real) {}
+  qv::StartResult StartProgram(const std::string& file,
+                               const std::string& parameters,
+                               const std::string& folder,
+                               const qv::StartOptions& options) override {
+    const bool kill = file == "taskkill";
+    if (!kill && file != "Thunderbird.exe") {
+      return real_.StartProgram(file, parameters, folder, options);
+    }
+    (kill ? closed : started) = NowMs();
+    running = !kill;
+    qv::StartResult result;
+    result.started = true;
+    result.exit_code = 0;
+    return result;
+  }
+  bool Snapshot(std::vector<std::string>* executables) override {
+    executables->clear();
+    if (running) executables->push_back("Thunderbird.exe");
+    return true;
+  }
+  double Downtime() const { return started - closed; }
+
+  bool running = true;
+  double closed = 0, started = 0;
+
+ private:
+  qv::Launcher& real_;
+};
+
+// The volume of the profile looks full when asked to, so that the backup
+// goes the direct way.
+class BenchFileSystem : public qv::Win32FileSystem {
+ public:
+  bool FreeSpace(const std::string& folder, uint64_t* bytes) override {
+    if (!full) return Win32FileSystem::FreeSpace(folder, bytes);
+    *bytes = 0;
+    return true;
+  }
+  bool full = false;
+};
 
 double NowMs() {
   LARGE_INTEGER now, freq;
@@ -37,13 +95,16 @@ struct Case {
   std::function<void()> prepare;
   std::function<bool()> timed;
   double best = 1e18;
+  /// Read after each timed run: a part of it that counts on its own.
+  std::function<double()> part = nullptr;
+  double best_part = 1e18;
 };
 
-// The two cases of a pair take turns, so a change of the machine's load
-// falls on both alike; the best run of each counts.
-void RunPair(int runs, Case* a, Case* b) {
+// The cases take turns, so a change of the machine's load falls on all
+// alike; the best run of each counts.
+void RunInTurns(int runs, std::initializer_list<Case*> cases) {
   for (int i = 0; i < runs; ++i) {
-    for (Case* c : {a, b}) {
+    for (Case* c : cases) {
       c->prepare();
       const double start = NowMs();
       if (!c->timed()) {
@@ -51,6 +112,7 @@ void RunPair(int runs, Case* a, Case* b) {
         std::exit(1);
       }
       c->best = std::min(c->best, NowMs() - start);
+      if (c->part) c->best_part = std::min(c->best_part, c->part());
     }
   }
 }
@@ -78,11 +140,31 @@ bool Run7z(const std::string& work, const std::string& parameters) {
   return code == 0;
 }
 
+// A copy of every file with CopyFileW and of every folder with
+// CreateDirectoryW, and nothing more: what copying the profile costs at least.
+bool PlainCopy(const std::wstring& from, const std::wstring& to) {
+  if (!CreateDirectoryW(to.c_str(), nullptr)) return false;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring a = from + L"\\" + name, b = to + L"\\" + name;
+    ok = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+             ? PlainCopy(a, b)
+             : CopyFileW(a.c_str(), b.c_str(), TRUE) != 0;
+  } while (ok && FindNextFileW(find, &data));
+  FindClose(find);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: jobs_bench WORK HOME RUNS\n");
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: jobs_bench WORK HOME RUNS LEVEL...\n");
     return 2;
   }
   const std::string work = argv[1], home = argv[2];
@@ -97,15 +179,15 @@ int main(int argc, char** argv) {
   qv::Win32Environment env;
   qv::Win32Clock clock;
   qv::Win32Text text;
-  qv::Win32FileSystem fs;
-  qv::Win32Launcher launcher;
-  qv::Win32ProcessList processes;
+  BenchFileSystem fs;
+  qv::Win32Launcher real_launcher;
+  StandInClient client(real_launcher);
   qv::Win32WindowList windows;
   qv::FakeDialogs dialogs;  // answers Yes and OK
   qv::Win32System system;
   qv::Win32Secrets secrets;
-  qv::Platform platform{env,       clock,   text,    fs,      launcher,
-                        processes, windows, dialogs, system, secrets};
+  qv::Platform platform{env,    clock,   text,    fs,      client,
+                        client, windows, dialogs, system, secrets};
   qv::AppState app(platform);
   app.strings.BuildDefaults();
   app.run.settings.bkupdir = work + "\\backups\\";
@@ -128,45 +210,83 @@ int main(int argc, char** argv) {
   const std::string archive =
       work + "\\backups\\Quillvault_BENCH-PC_bench_" + date + ".7z";
   const std::string bare = work + "\\backups\\bare.7z";
+  const std::string copy = roaming + "\\Thunderbird.plain";
   auto remove = [&fs](const std::string& path) {
     return [&fs, path] { fs.Remove(path); };
   };
+  auto backup = [&](bool full) {
+    return [&, full] {
+      fs.full = full;
+      client.running = true;
+      client.closed = client.started = 0;
+      const qv::JobOutcome outcome = qv::RunBackup(app, gui);
+      fs.full = false;
+      return outcome.done() && client.started > client.closed;
+    };
+  };
+  auto downtime = [&client] { return client.Downtime(); };
 
   // One untimed read of the profile, so no case pays for a cold cache.
   remove(bare)();
   Run7z(work, "a -mmt -mx=0 -slp -y " + bare + " " + profile);
-  Case job_backup{remove(archive), [&] {
-                     qv::RunBackup(app, gui);
-                     return fs.Stat(archive) == qv::PathKind::kFile;
-                   }};
-  Case bare_backup{remove(bare), [&] {
-                     return Run7z(work,
-                                  "a -mmt -mx=0 -slp -y " + bare + " " + profile);
-                   }};
-  RunPair(runs, &job_backup, &bare_backup);
-  // Restoring the job's archive by hand leaves the same profile in place as
-  // the job does, so the two can take turns.
-  Case safe_restore{[] {}, [&] {
-                      gui.file_answers = {archive};
-                      dialogs.boxes.clear();
-                      qv::RunRestore(app, gui);
-                      return !dialogs.boxes.empty() &&
-                             dialogs.boxes.back().title == "Success";
-                    }};
-  Case plain_restore{[] {}, [&] {
-                       return fs.RemoveTree(profile) &&
-                              Run7z(work, "x -o" + roaming + " -y " + archive);
-                     }};
-  RunPair(runs, &safe_restore, &plain_restore);
+  Case plain_copy{[&] { fs.RemoveTree(copy); },
+                  [&] { return PlainCopy(Wide(profile), Wide(copy)); }};
+  RunInTurns(runs, {&plain_copy});
+  fs.RemoveTree(copy);
+  const double plain = plain_copy.best;
+  std::printf("plain copy of the profile (CopyFileW)  %9.0f ms\n", plain);
 
-  std::printf("case                                  best ms   ratio\n");
-  std::printf("backup, job (level from Settings)   %9.0f  %6.3f\n",
-              job_backup.best, job_backup.best / bare_backup.best);
-  std::printf("backup, bare 7z.exe a -mx=0         %9.0f  1.000\n",
-              bare_backup.best);
-  std::printf("restore, safe job (stage and swap)  %9.0f  %6.3f\n",
-              safe_restore.best, safe_restore.best / plain_restore.best);
-  std::printf("restore, delete then 7z.exe x       %9.0f  1.000\n",
-              plain_restore.best);
+  for (int arg = 4; arg < argc; ++arg) {
+    const std::string level = argv[arg];
+    const std::string settings =
+        "\xEF\xBB\xBF\r\nCompression = " + level + "\r\nReopenTB = 1\r\n";
+    std::unique_ptr<qv::File> prefs =
+        fs.Open(work + "\\quillvault.prefs", qv::OpenMode::kCreateAlways);
+    if (!prefs || !prefs->Rewrite(settings)) {
+      std::fprintf(stderr, "the Settings file could not be written\n");
+      return 1;
+    }
+    prefs.reset();
+    Case snapshot{remove(archive), backup(false), 1e18, downtime};
+    Case direct{remove(archive), backup(true), 1e18, downtime};
+    Case bare_backup{remove(bare), [&] {
+                       return Run7z(work, "a -mmt -mx=" + level + " -slp -y " +
+                                              bare + " " + profile);
+                     }};
+    RunInTurns(runs, {&snapshot, &direct, &bare_backup});
+    std::printf("\nlevel %s                                 best ms   ratio\n",
+                level.c_str());
+    std::printf("downtime, snapshot (copy, then 7-Zip) %9.0f  %6.3f x plain copy\n",
+                snapshot.best_part, snapshot.best_part / plain);
+    std::printf("downtime, direct (7-Zip on the profile)%9.0f  %6.3f x plain copy\n",
+                direct.best_part, direct.best_part / plain);
+    std::printf("backup, snapshot way, whole job       %9.0f  %6.3f x direct way\n",
+                snapshot.best, snapshot.best / direct.best);
+    std::printf("backup, direct way, whole job         %9.0f  1.000\n",
+                direct.best);
+    std::printf("backup, bare 7z.exe a -mx=%s           %9.0f  %6.3f (direct way : bare)\n",
+                level.c_str(), bare_backup.best, direct.best / bare_backup.best);
+    std::fflush(stdout);
+    if (arg != 4) continue;
+    // Restoring the job's archive by hand leaves the same profile in place
+    // as the job does, so the two can take turns.
+    Case safe_restore{[&] { client.running = false; }, [&] {
+                        gui.file_answers = {archive};
+                        dialogs.boxes.clear();
+                        qv::RunRestore(app, gui);
+                        return !dialogs.boxes.empty() &&
+                               dialogs.boxes.back().title == "Success";
+                      }};
+    Case plain_restore{[] {}, [&] {
+                         return fs.RemoveTree(profile) &&
+                                Run7z(work, "x -o" + roaming + " -y " + archive);
+                       }};
+    RunInTurns(runs, {&safe_restore, &plain_restore});
+    std::printf("restore, safe job (stage and swap)    %9.0f  %6.3f\n",
+                safe_restore.best, safe_restore.best / plain_restore.best);
+    std::printf("restore, delete then 7z.exe x         %9.0f  1.000\n",
+                plain_restore.best);
+    std::fflush(stdout);
+  }
   return 0;
 }

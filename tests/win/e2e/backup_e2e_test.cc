@@ -181,6 +181,10 @@ TEST_F(BackupE2E, RunningClientIsEndedAndRestartedWithReopenTB) {
     EXPECT_NE(now[0], pi.dwProcessId);
   }
   EXPECT_EQ(ListFolder(backups), std::vector<std::string>{ArchiveName()});
+  // 7-Zip read a snapshot, which is gone again.
+  EXPECT_EQ(ListFolder(home_ + "\\AppData\\Roaming"),
+            std::vector<std::string>{"Thunderbird"});
+  EXPECT_EQ(Log().find("snapshot"), std::string::npos) << Log();
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   EndProcesses(ProcessesNamed(L"thunderbird.exe"));

@@ -238,6 +238,24 @@ TEST_F(FullDisk, RestoreOntoAFullDiskLeavesTheProfile) {
   EXPECT_EQ(ListFolder(roaming), std::vector<std::string>{"Thunderbird"});
 }
 
+// A profile on a volume too small for a snapshot and an archive beside it:
+// the backup reads the profile itself, and the log says why.
+TEST_F(FullDisk, SnapshotThatDoesNotFitGoesTheDirectWay) {
+  const std::string roaming = disk_ + "\\home\\AppData\\Roaming";
+  ASSERT_TRUE(MakeFolders(roaming + "\\Thunderbird"));
+  ASSERT_TRUE(MakeSampleProfile(roaming + "\\Thunderbird", {64u << 10, 0}));
+  app_.run.profile_folder = roaming + "\\Thunderbird";
+
+  const JobOutcome outcome = BackupOfAnEndedClient(work_ + "\\backups\\");
+  EXPECT_TRUE(outcome.done()) << outcome.reason;
+  EXPECT_NE(Log().find("so Thunderbird stays closed until it ends: a snapshot "
+                       "needs 257 MB of free space, and its drive has "),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(ListFolder(roaming), std::vector<std::string>{"Thunderbird"});
+  EXPECT_TRUE(Exists(Archive()));
+}
+
 // ---------------------------------------------------------------------------
 // The program itself, started as the Task Scheduler or the user would.
 

@@ -5,6 +5,8 @@
 // must leave the profile byte for byte as it was.
 #include "jobs_in_process.h"
 
+#include <algorithm>
+
 namespace qv::e2e {
 namespace {
 
@@ -333,6 +335,80 @@ TEST_F(ElsewhereJobs, PlaceOnADriveThatIsNotThereChangesNothing) {
   const Tree after = ReadTree(profile_);
   EXPECT_TRUE(after == main) << Differences(after, main);
   EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
+// ---------------------------------------------------------------------------
+// The snapshot a backup compresses when it ended the mail client.
+
+// Sets a file's or folder's three times to one moment in 2019.
+bool SetOldTimes(const std::string& path) {
+  HANDLE h = CreateFileW(W(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME t{0x2A3B4C5Du, 0x01D4F000u};
+  const bool set = SetFileTime(h, &t, &t, &t) != 0;
+  CloseHandle(h);
+  return set;
+}
+
+// The archive of the snapshot holds what the archive of the profile itself
+// holds, entry by entry: names under the top folder Thunderbird, sizes,
+// CRCs, times and attributes, of files and folders, empty ones included.
+TEST_F(RestoreWin, SnapshotArchiveEqualsTheDirectOneEntryByEntry) {
+  const std::string prefs = profile_ + "\\Profiles\\k3x9a1.default-release";
+  ASSERT_TRUE(MakeFolders(profile_ + "\\Empty Folder"));
+  ASSERT_TRUE(WriteBytes(prefs + "\\hidden.json", "{}"));
+  ASSERT_TRUE(WriteBytes(prefs + "\\kept.txt", "read only"));
+  ASSERT_TRUE(SetFileAttributesW(W(prefs + "\\hidden.json").c_str(),
+                                 FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SetFileAttributesW(W(prefs + "\\kept.txt").c_str(),
+                                 FILE_ATTRIBUTE_READONLY));
+  for (const std::string& path :
+       {prefs + "\\kept.txt", profile_ + "\\Empty Folder", prefs, profile_}) {
+    ASSERT_TRUE(SetOldTimes(path)) << path;
+  }
+  const std::string direct = work_ + "\\direct\\";
+  ASSERT_TRUE(MakeFolders(direct));
+
+  const JobOutcome snapshot = BackupOfAnEndedClient(work_ + "\\backups\\");
+  ASSERT_TRUE(snapshot.done()) << snapshot.reason;
+  EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
+  EXPECT_EQ(LogText(work_ + "\\Backup.log").find("snapshot"), std::string::npos)
+      << LogText(work_ + "\\Backup.log");
+  ASSERT_TRUE(BackupOfAnEndedClient(direct, /*client_ended=*/false).done());
+
+  const std::string name = Archive().substr(Archive().rfind('\\') + 1);
+  const std::vector<std::string> made = Entries(Archive());
+  const std::vector<std::string> expected = Entries(direct + name);
+  EXPECT_EQ(made, expected);
+  EXPECT_GT(made.size(), 100u);
+  EXPECT_NE(std::find(made.begin(), made.end(), "Path = Thunderbird"),
+            made.end());
+  EXPECT_NE(std::find(made.begin(), made.end(),
+                      "Path = Thunderbird\\Empty Folder"),
+            made.end());
+}
+
+// A file the copy cannot read is no reason to leave it out: the copy stops,
+// the log says why, and 7-Zip, reading the profile itself, meets the same
+// file and fails the backup.
+TEST_F(RestoreWin, FileTheSnapshotCannotReadFailsTheBackup) {
+  const std::string inbox = profile_ +
+      "\\Profiles\\k3x9a1.default-release\\Mail\\Local Folders\\Inbox";
+  HANDLE held = CreateFileW(W(inbox).c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const JobOutcome outcome = BackupOfAnEndedClient(work_ + "\\backups\\");
+  CloseHandle(held);
+  EXPECT_EQ(outcome.end, JobEnd::kFailed);
+  const std::string log = LogText(work_ + "\\Backup.log");
+  EXPECT_NE(log.find("the snapshot could not be made, \"" + inbox +
+                     "\" could not be copied."),
+            std::string::npos)
+      << log;
+  EXPECT_NE(LastLogLine().find("exit code 1"), std::string::npos)
+      << LastLogLine();
+  EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
+  EXPECT_EQ(ListFolder(work_ + "\\backups"), std::vector<std::string>{});
 }
 
 }  // namespace

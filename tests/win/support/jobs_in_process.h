@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "state/app_state.h"
 #include "jobs/backup.h"
@@ -85,6 +88,47 @@ class InProcessJobs : public ::testing::Test {
     RunBackup(app_, gui_);
     ASSERT_EQ(LastLogLine().rfind("Database backup successfully saved", 0), 0u)
         << LastLogLine();
+  }
+  /// The backup core as a job that ended the mail client runs it: 7-Zip
+  /// reads a snapshot of the profile when one can be made. The archive goes
+  /// to `folder`.
+  JobOutcome BackupOfAnEndedClient(const std::string& folder,
+                                   bool client_ended = true) {
+    class Quiet : public BackupFront {
+     public:
+      bool ReadsProgress() const override { return false; }
+      void WaitForArchiver(Program&, ArchiverStep) override {}
+      bool Cancelled() const override { return false; }
+      void Done() override {}
+      void Logged(const JobOutcome&) override {}
+      void BeforeRestart(const JobOutcome&) override {}
+      const char* RestartName() const override { return "thunderbird.exe"; }
+    } front;
+    BackupInputs in;
+    in.folder = folder;
+    in.level = 1;
+    in.computer = "QV-PC";
+    in.user = "tester";
+    in.date = ArchiveDate(ports_.platform.clock.Now());
+    in.profile = app_.run.profile_folder;
+    in.client_ended = client_ended;
+    return RunBackupCore(app_, in, front);
+  }
+  /// 7-Zip's technical listing of every entry, without what depends on how
+  /// the entries were packed into blocks.
+  std::vector<std::string> Entries(const std::string& archive) {
+    std::vector<std::string> lines;
+    std::unique_ptr<Program> lister = StartArchiver(
+        ports_.launcher, "l -slt -ba \"" + archive + "\"", std::nullopt, true);
+    if (!lister) return lines;
+    std::string line;
+    while (lister->ReadOutputLine(&line)) {
+      if (line.rfind("Packed Size", 0) != 0 && line.rfind("Block", 0) != 0) {
+        lines.push_back(line);
+      }
+    }
+    lister->WaitForExit();
+    return lines;
   }
   void Restore(const std::string& archive) {
     gui_.file_answers = {archive};
