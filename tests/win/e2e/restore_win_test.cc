@@ -335,6 +335,8 @@ TEST_F(ElsewhereJobs, PlaceOnADriveThatIsNotThereChangesNothing) {
   const Tree after = ReadTree(profile_);
   EXPECT_TRUE(after == main) << Differences(after, main);
   EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
+}
+
 // ---------------------------------------------------------------------------
 // The snapshot a backup compresses when it ended the mail client.
 
@@ -409,6 +411,43 @@ TEST_F(RestoreWin, FileTheSnapshotCannotReadFailsTheBackup) {
       << LastLogLine();
   EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
   EXPECT_EQ(ListFolder(work_ + "\\backups"), std::vector<std::string>{});
+}
+
+// With profiles elsewhere, a backup that ended the client archives their
+// copies from the snapshot, and the archive holds what the direct way's
+// holds, entry by entry; only the index and its folder are written anew by
+// each backup, so their times differ.
+TEST_F(ElsewhereJobs, SnapshotArchiveEqualsTheDirectOneEntryByEntry) {
+  auto without_index = [](const std::vector<std::string>& lines) {
+    std::vector<std::string> kept;
+    bool skip = false;
+    for (const std::string& line : lines) {
+      if (line.rfind("Path = ", 0) == 0) {
+        skip = line == "Path = Profiles-elsewhere" ||
+               line == "Path = Profiles-elsewhere\\index.txt";
+      }
+      if (!skip) kept.push_back(line);
+    }
+    return kept;
+  };
+  const std::string direct = work_ + "\\direct\\";
+  ASSERT_TRUE(MakeFolders(direct));
+  const JobOutcome snapshot = BackupOfAnEndedClient(work_ + "\\backups\\");
+  ASSERT_TRUE(snapshot.done()) << snapshot.reason;
+  EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
+  ASSERT_TRUE(BackupOfAnEndedClient(direct, /*client_ended=*/false).done());
+  const std::string name = Archive().substr(Archive().rfind('\\') + 1);
+  const std::vector<std::string> made = Entries(Archive());
+  for (const char* path :
+       {"Path = Profiles-elsewhere\\1\\Profiles",
+        "Path = Profiles-elsewhere\\2\\Profiles",
+        "Path = Profiles-elsewhere\\index.txt"}) {
+    EXPECT_NE(std::find(made.begin(), made.end(), path), made.end()) << path;
+  }
+  for (const std::string& line : made) {
+    EXPECT_EQ(line.find("cache2"), std::string::npos) << line;
+  }
+  EXPECT_EQ(without_index(made), without_index(Entries(direct + name)));
 }
 
 }  // namespace
