@@ -156,6 +156,7 @@ Win32Gui::Win32Gui(HINSTANCE instance, Win32Dialogs* dialogs)
     : instance_(instance), dialogs_(dialogs) {
   // The same identifier in every process that registers the name.
   taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
+  show_request_ = RegisterWindowMessageW(kShowRequestMessage);
 }
 
 Win32Gui::~Win32Gui() {
@@ -235,6 +236,10 @@ bool Win32Gui::OpenWindow(const std::string& title, int width, int height,
                  reinterpret_cast<LPARAM>(icon_small_.get()));
   }
   if (dialogs_ != nullptr) dialogs_->SetOwner(main_);
+  // A second start of an unelevated user reaches an elevated window too.
+  if (show_request_ != 0) {
+    ChangeWindowMessageFilterEx(main_, show_request_, MSGFLT_ALLOW, nullptr);
+  }
   if (visible) ShowWindow(main_, SW_SHOW);
   return true;
 }
@@ -989,6 +994,12 @@ LRESULT Win32Gui::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
     // Only noted here; the wait hands it out as a program event.
     PostMessageW(main_, kTaskbarEvent, 0, 0);
     return DefWindowProcW(main_, msg, wparam, lparam);
+  }
+  if (show_request_ != 0 && msg == show_request_) {
+    Event event;
+    event.kind = EventKind::kShowRequest;
+    Push(event);
+    return 0;
   }
   switch (msg) {
     case kTaskbarEvent: {

@@ -23,6 +23,9 @@ inline constexpr int kSpinArrowsIdOffset = 100;
 /// Window classes of the main window and of the tab pages.
 inline constexpr wchar_t kMainWindowClass[] = L"QuillvaultWindow";
 inline constexpr wchar_t kTabPageClass[] = L"QuillvaultPage";
+/// The registered message a second start posts to the main window to bring
+/// it forward.
+inline constexpr wchar_t kShowRequestMessage[] = L"Quillvault.ShowRequest";
 /// The ID of the tray icon of the main window.
 inline constexpr UINT kTrayIconId = 1;
 
@@ -119,6 +122,7 @@ class Win32Gui : public Gui {
   HINSTANCE instance_;
   Win32Dialogs* dialogs_;
   UINT taskbar_created_ = 0;
+  UINT show_request_ = 0;
   UINT dpi_ = 96;
   HWND main_ = nullptr;
   HWND tab_ = nullptr;
