@@ -288,6 +288,9 @@ void Win32Gui::CreateControl(const ControlRow& desc, const std::string& text) {
       SendMessageW(item.hwnd, EM_SETLIMITTEXT, 2, 0);
       MakeSpinArrows(item);
       break;
+    case ControlKind::kReadOnlyField:
+      SetWindowSubclass(item.hwnd, ReadOnlyProc, 0, 0);
+      break;
     case ControlKind::kHyperlink:
       SetWindowSubclass(item.hwnd, LinkProc, 0,
                         reinterpret_cast<DWORD_PTR>(this));
@@ -1112,6 +1115,19 @@ LRESULT CALLBACK Win32Gui::PageProc(HWND hwnd, UINT msg, WPARAM wparam,
     if (self->OnControlMessage(msg, wparam, lparam, &result)) return result;
   }
   return DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+// A read-only field takes no typing, so it shows no insertion point: its
+// caret would blink, and wake the program and the window system twice a
+// second, for as long as the field has the focus, which it has at start.
+// Selecting and copying with the keyboard still work.
+LRESULT CALLBACK Win32Gui::ReadOnlyProc(HWND hwnd, UINT msg, WPARAM wparam,
+                                        LPARAM lparam, UINT_PTR id,
+                                        DWORD_PTR) {
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, ReadOnlyProc, id);
+  const LRESULT result = DefSubclassProc(hwnd, msg, wparam, lparam);
+  if (msg == WM_SETFOCUS) HideCaret(hwnd);
+  return result;
 }
 
 LRESULT CALLBACK Win32Gui::LinkProc(HWND hwnd, UINT msg, WPARAM wparam,

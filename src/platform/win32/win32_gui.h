@@ -91,6 +91,9 @@ class Win32Gui : public Gui {
                                    LPARAM lparam);
   static LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wparam,
                                    LPARAM lparam);
+  static LRESULT CALLBACK ReadOnlyProc(HWND hwnd, UINT msg, WPARAM wparam,
+                                       LPARAM lparam, UINT_PTR id,
+                                       DWORD_PTR unused);
   static LRESULT CALLBACK LinkProc(HWND hwnd, UINT msg, WPARAM wparam,
                                    LPARAM lparam, UINT_PTR id, DWORD_PTR self);
   LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam);
