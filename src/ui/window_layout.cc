@@ -19,7 +19,7 @@ constexpr TabRow kTabs[] = {
 constexpr ControlRow kControls[] = {
     {MainPanel, K::kTabPanel, 0, 5, 5, 492, 205, "", "", ""},
     // Tab 1
-    {TBPath, K::kLabel, 1, 40, 7, 100, 20, "MainWindow", "TBPath", ""},
+    {TBPath, K::kLabel, 1, 40, 7, 100, 18, "MainWindow", "TBPath", ""},
     {ProfilePathField, K::kReadOnlyField, 1, 40, 25, 400, 20, "", "", ""},
     {BackupLocation, K::kHyperlink, 1, 40, 47, 290, 20, "MainWindow", "BackupLocation", ""},
     {BackupPathField, K::kEditField, 1, 40, 67, 400, 20, "", "", ""},
@@ -29,9 +29,9 @@ constexpr ControlRow kControls[] = {
     {ButtonRestore, K::kButton, 1, 334, 140, 150, 30, "MainWindow", "ButtonRestore", ""},
     {MainStatusBar, K::kStatusBar, 0, 0, 0, 500, 0, "MainWindow", "StatusBarText", ""},
     // Tab 2
-    {TextCompress, K::kLabel, 2, 20, 45, 100, 20, "7-Zip", "TextCompress", ""},
-    {CompressionTrackBar, K::kTrackBar, 2, 100, 40, 370, 30, "", "", "", G::kNone, 0, 9},
-    {TextNone, K::kLabel, 2, 100, 70, 50, 20, "7-Zip", "TextNone", ""},
+    {TextCompress, K::kLabel, 2, 20, 45, 80, 20, "7-Zip", "TextCompress", ""},
+    {CompressionTrackBar, K::kTrackBar, 2, 104, 40, 366, 30, "", "", "", G::kNone, 0, 9},
+    {TextNone, K::kLabel, 2, 104, 70, 50, 20, "7-Zip", "TextNone", ""},
     {TextUltra, K::kLabel, 2, 425, 70, 45, 20, "7-Zip", "TextUltra", ""},
     {TextKeepBackups, K::kLabel, 2, 20, 103, 135, 20, "7-Zip", "TextKeepBackups", ""},
     {KeepBackupsSpin, K::kSpin, 2, 160, 100, 60, 23, "", "", "0", G::kNone, 0, 999},
@@ -39,7 +39,8 @@ constexpr ControlRow kControls[] = {
     // Above the track bar's row, which starts at 40.
     {CheckEncrypt, K::kCheck, 2, 20, 10, 250, 20, "7-Zip", "CheckEncrypt", ""},
     {ButtonSetPassword, K::kButton, 2, 320, 6, 160, 28, "7-Zip", "ButtonSetPassword", ""},
-    // Tab 3; the buttons' row lies below the monthly hint.
+    // Tab 3; the buttons' row lies below the monthly hint. Places and sizes
+    // of neighbours are even, so that at 1.5 times they still only touch.
     {TaskFrame, K::kFrame, 3, 5, 5, 475, 95, "TaskWindow", "TaskFrame", ""},
     {OptionDaily, K::kOption, 3, 20, 25, 100, 20, "TaskWindow", "OptionDaily", "", G::kFrequency},
     {OptionWeekly, K::kOption, 3, 20, 50, 100, 20, "TaskWindow", "OptionWeekly", "", G::kFrequency},
@@ -61,12 +62,12 @@ constexpr ControlRow kControls[] = {
     {ButtonCreateTask, K::kButton, 3, 328, 140, 155, 30, "TaskWindow", "ButtonCreateTask", "", G::kNone, 0, 0, false, true},
     {ButtonTaskScheduler, K::kButton, 3, 164, 140, 150, 30, "TaskWindow", "ButtonTaskScheduler", ""},
     {ButtonDeleteTask, K::kButton, 3, 0, 140, 150, 30, "TaskWindow", "ButtonDeleteTask", "", G::kNone, 0, 0, true},
-    {OptionFirst, K::kOption, 3, 130, 50, 45, 20, "TaskWindow", "OptionFirst", "", G::kWeekOfMonth, 0, 0, false, true},
-    {OptionSecond, K::kOption, 3, 175, 50, 45, 20, "TaskWindow", "OptionSecond", "", G::kWeekOfMonth, 0, 0, false, true},
-    {OptionThird, K::kOption, 3, 220, 50, 45, 20, "TaskWindow", "OptionThird", "", G::kWeekOfMonth, 0, 0, false, true},
-    {OptionFourth, K::kOption, 3, 265, 50, 45, 20, "TaskWindow", "OptionFourth", "", G::kWeekOfMonth, 0, 0, false, true},
-    {OptionLast, K::kOption, 3, 310, 50, 70, 20, "TaskWindow", "OptionLast", "", G::kWeekOfMonth, 0, 0, false, true},
-    {OptionLastDay, K::kOption, 3, 380, 50, 95, 20, "TaskWindow", "OptionLastDay", "", G::kWeekOfMonth, 0, 0, false, true},
+    {OptionFirst, K::kOption, 3, 130, 50, 46, 20, "TaskWindow", "OptionFirst", "", G::kWeekOfMonth, 0, 0, false, true},
+    {OptionSecond, K::kOption, 3, 176, 50, 46, 20, "TaskWindow", "OptionSecond", "", G::kWeekOfMonth, 0, 0, false, true},
+    {OptionThird, K::kOption, 3, 222, 50, 46, 20, "TaskWindow", "OptionThird", "", G::kWeekOfMonth, 0, 0, false, true},
+    {OptionFourth, K::kOption, 3, 268, 50, 46, 20, "TaskWindow", "OptionFourth", "", G::kWeekOfMonth, 0, 0, false, true},
+    {OptionLast, K::kOption, 3, 314, 50, 66, 20, "TaskWindow", "OptionLast", "", G::kWeekOfMonth, 0, 0, false, true},
+    {OptionLastDay, K::kOption, 3, 380, 50, 96, 20, "TaskWindow", "OptionLastDay", "", G::kWeekOfMonth, 0, 0, false, true},
     // Tab 4
     {CheckClose, K::kCheck, 4, 20, 5, 200, 20, "OptionsWindow", "CheckClose", ""},
     {CheckRestartOE, K::kCheck, 4, 20, 25, 200, 20, "OptionsWindow", "CheckRestartOE", ""},

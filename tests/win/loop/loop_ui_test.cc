@@ -260,55 +260,6 @@ LinkRead ReadLink(const std::string& path) {
   return read;
 }
 
-// The user's desktop moved elsewhere, as the shell records it, for one test;
-// the earlier value comes back at the end.
-class MovedDesktop {
- public:
-  explicit MovedDesktop(const std::string& folder) {
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0,
-                        KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
-                        nullptr) != ERROR_SUCCESS) {
-      key_ = nullptr;
-      return;
-    }
-    DWORD size = sizeof old_;
-    had_ = RegQueryValueExW(key_, L"Desktop", nullptr, &old_type_,
-                            reinterpret_cast<BYTE*>(old_), &size) ==
-           ERROR_SUCCESS;
-    old_size_ = size;
-    const std::wstring wide = e2e::W(folder);
-    set_ = RegSetValueExW(key_, L"Desktop", 0, REG_EXPAND_SZ,
-                          reinterpret_cast<const BYTE*>(wide.c_str()),
-                          static_cast<DWORD>((wide.size() + 1) *
-                                             sizeof(wchar_t))) ==
-           ERROR_SUCCESS;
-  }
-  ~MovedDesktop() {
-    if (key_ == nullptr) return;
-    if (had_) {
-      RegSetValueExW(key_, L"Desktop", 0, old_type_,
-                     reinterpret_cast<const BYTE*>(old_), old_size_);
-    } else {
-      RegDeleteValueW(key_, L"Desktop");
-    }
-    RegCloseKey(key_);
-  }
-  MovedDesktop(const MovedDesktop&) = delete;
-  MovedDesktop& operator=(const MovedDesktop&) = delete;
-  bool set() const { return set_; }
-
- private:
-  static constexpr wchar_t kKey[] =
-      L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell "
-      L"Folders";
-  HKEY key_ = nullptr;
-  bool had_ = false;
-  bool set_ = false;
-  DWORD old_type_ = REG_EXPAND_SZ;
-  DWORD old_size_ = 0;
-  wchar_t old_[MAX_PATH * 2] = {};
-};
-
 // The link goes to the desktop the shell names, also when it has been moved
 // out of the user's profile folder.
 TEST_F(LoopUiTest, DesktopShortcutPointsAtTheProgramAndDisablesTheButton) {

@@ -97,6 +97,9 @@ class WindowUiTest : public ::testing::Test {
     home_ = e2e::MakeTempFolder("ui-home");
     ASSERT_TRUE(e2e::MakeFolders(home_ + "\\AppData\\Roaming\\Thunderbird"));
     ASSERT_TRUE(e2e::MakeFolders(home_ + "\\Desktop"));
+    // The shortcut goes to the desktop the shell names: the test's own.
+    desktop_ = std::make_unique<MovedDesktop>(home_ + "\\Desktop");
+    ASSERT_TRUE(desktop_->set());
     ASSERT_TRUE(e2e::MakeFolders(work_ + "\\Lang\\x.lng"));
     for (const char* name : {"dutch.lng", "german.lng", "russian.lng"}) {
       std::string bytes;
@@ -110,6 +113,7 @@ class WindowUiTest : public ::testing::Test {
       EXPECT_EQ(app_->End(MenuId(MenuItem::QuitApp)), 0u);
     }
     app_.reset();
+    desktop_.reset();
     e2e::RemoveTree(work_);
     e2e::RemoveTree(home_);
   }
@@ -205,6 +209,7 @@ class WindowUiTest : public ::testing::Test {
 
   std::string work_;
   std::string home_;
+  std::unique_ptr<MovedDesktop> desktop_;
   std::unique_ptr<AppUnderTest> app_;
 };
 
@@ -354,6 +359,38 @@ TEST_F(WindowUiTest, GermanWindowShowsGermanCaptions) {
   ExpectTexts(german);
 }
 
+std::string ClassOfWindow(HWND hwnd) {
+  wchar_t cls[32] = {};
+  GetClassNameW(hwnd, cls, 32);
+  return e2e::U(cls);
+}
+
+// The name the accessibility layer reports for the window's client object;
+// "<none>" when it reports none.
+std::string AccessibleName(HWND hwnd) {
+  using FromWindow = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
+  const auto from_window = reinterpret_cast<FromWindow>(reinterpret_cast<void*>(
+      GetProcAddress(LoadLibraryW(L"oleacc.dll"), "AccessibleObjectFromWindow")));
+  IAccessible* object = nullptr;
+  if (from_window == nullptr ||
+      FAILED(from_window(hwnd, static_cast<DWORD>(OBJID_CLIENT),
+                         IID_IAccessible, reinterpret_cast<void**>(&object)))) {
+    return "<none>";
+  }
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  std::string result = "<none>";
+  if (object->get_accName(self, &name) == S_OK && name != nullptr) {
+    result = e2e::U(name);
+    SysFreeString(name);
+  }
+  object->Release();
+  return result;
+}
+
 // Accessibility tools name an input field after the label just before it
 // among its siblings; fields without a visible caption have a hidden one.
 TEST_F(WindowUiTest, EveryInputFieldIsNamedByTheLabelBeforeIt) {
@@ -378,23 +415,15 @@ TEST_F(WindowUiTest, EveryInputFieldIsNamedByTheLabelBeforeIt) {
     ASSERT_NE(field, nullptr);
     HWND label = GetWindow(field, GW_HWNDPREV);
     ASSERT_NE(label, nullptr);
-    wchar_t cls[32] = {};
-    GetClassNameW(label, cls, 32);
-    EXPECT_EQ(Lower(e2e::U(cls)), "static");
+    EXPECT_EQ(Lower(ClassOfWindow(label)), "static");
     const std::string name = app_->Text(label);
     EXPECT_EQ(name, german.GetText(rows[i - 1].text_group,
                                    rows[i - 1].text_key));
     EXPECT_GE(name.size(), 4u);
-    IAccessible* acc = nullptr;
-    if (SUCCEEDED(AccessibleObjectFromWindow(field, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&acc)))) {
-      VARIANT self; VariantInit(&self); self.vt = VT_I4; self.lVal = CHILDID_SELF;
-      BSTR got = nullptr;
-      HRESULT hr = acc->get_accName(self, &got);
-      printf("PROBE %d hr=%lx name=%s label=%s\n", static_cast<int>(rows[i].control), static_cast<unsigned long>(hr), got ? e2e::U(got).c_str() : "(null)", name.c_str());
-      if (got) SysFreeString(got);
-      acc->Release();
-    } else {
-      printf("PROBE no accessible object\n");
+    // Wine's accessibility layer, like Windows', names an edit field after
+    // that label.
+    if (Lower(ClassOfWindow(field)) == "edit") {
+      EXPECT_EQ(AccessibleName(field), name);
     }
   }
   EXPECT_EQ(fields, 7);
@@ -443,21 +472,26 @@ class LayoutRuleUiTest : public WindowUiTest {
     RECT rect;  // in the page's inner area, the spin box with its arrows
   };
 
-  // The width and height the caption needs in the control's own font;
-  // `wrap_width` > 0 wraps it at that width.
+  // The width and height the caption needs in the program's font, the
+  // system's message font (a font handle of the program means nothing in
+  // this process); `wrap_width` > 0 wraps it at that width.
   static SIZE Needed(HWND control, int wrap_width) {
     const int length = GetWindowTextLengthW(control);
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     GetWindowTextW(control, text.data(), length + 1);
     text.resize(static_cast<size_t>(length));
-    HDC dc = GetDC(control);
-    HGDIOBJ old = SelectObject(
-        dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
     RECT r{0, 0, wrap_width, 0};
     DrawTextW(dc, text.c_str(), length, &r,
               DT_CALCRECT | (wrap_width > 0 ? DT_WORDBREAK : DT_SINGLELINE));
     SelectObject(dc, old);
-    ReleaseDC(control, dc);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
     return {r.right - r.left, r.bottom - r.top};
   }
 
