@@ -113,6 +113,9 @@ class Win32Gui : public Gui {
   int FittedWidth(const Item& item, int width) const;
   void PlacePages();
   static void FitComboHeight(HWND combo, int height);
+  void AddTip();
+  void RestLink();
+  void WakeLink(HWND link, LPARAM where);
   void SelectTab(int index);
   void FocusFirstOnPage();
   bool Translate(MSG& msg);
@@ -141,6 +144,10 @@ class Win32Gui : public Gui {
   int page_colour_ = COLOR_BTNFACE;
   HBRUSH page_brush_ = nullptr;
   bool link_hot_ = false;
+  HWND tip_control_ = nullptr;  // the control with the tooltip
+  std::wstring tip_text_;
+  bool tip_resting_ = false;
+  POINT rest_point_{};
   UniqueIcon icon_big_;
   UniqueIcon icon_small_;
   UniqueIcon tray_icon_;
