@@ -289,13 +289,14 @@ TEST_F(JobsUiTest, EnterOnTheRestoreWarningKeepsTheProfile) {
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(warning); }, kStepTimeoutMs))
       << "Enter did not close the warning";
 
-  // Nothing follows: no restore runs, so no box reports one.
-  std::vector<std::string> later;
-  EXPECT_EQ(app_->WaitForDialog(&later, 3000), nullptr);
+  // No answered it: the restore is called off, and nothing is restored.
+  const SeenBox notice = Answer(IDOK);
+  EXPECT_EQ(notice.title, "Cancelled");
+  EXPECT_EQ(notice.text, "Your restore request has been cancelled.");
   const e2e::Tree after = e2e::ReadTree(profile_);
   EXPECT_TRUE(after == current) << e2e::Differences(after, current);
   ExpectNothingBesideTheProfile();
-  EXPECT_EQ(Log().find("Restore"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("Restore Successful"), std::string::npos) << Log();
 }
 
 TEST_F(JobsUiTest, CorruptArchiveLeavesTheProfileAsItWas) {
