@@ -87,13 +87,17 @@ void DetectLanguage(Platform& platform, PrefStore& prefs, StringTable& table) {
 }
 
 std::vector<LanguageChoice> ListLanguages(FileSystem& fs, TextServices& text) {
-  const std::string folder = std::string(".\\") + kLanguageFolder;
+  std::string folder = ".\\";
+  folder += kLanguageFolder;
   // A store of its own: the Settings file stays current in the program's.
   PrefStore file_store(fs, text);
   std::vector<LanguageChoice> choices;
   for (std::string& file : fs.ListFiles(folder, "*.lng")) {
     std::string name;
-    if (file_store.Open(folder + "\\" + file) &&
+    std::string path = folder;
+    path += '\\';
+    path += file;
+    if (file_store.Open(path) &&
         file_store.SelectGroup("Names")) {
       name = file_store.ReadText("LanguageName", "");
     }
