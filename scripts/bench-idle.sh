@@ -11,6 +11,10 @@
 #   QV_IDLE_SETTLE   seconds to wait after the start before measuring (5)
 #   QV_BENCH_EXE     quillvault.exe to measure (default: build it)
 #   QV_BENCH_EMPTY_EXE  the empty window (default: build qv_empty_window)
+#   QV_IDLE_POINTER  "X Y": where the mouse pointer rests on the display
+#                    during the quiet period, moved there after the settling
+#                    time (default: where it is, the display's centre, which
+#                    the centred window covers)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 secs=${QV_IDLE_SECONDS:-30}
@@ -73,6 +77,13 @@ measure() { # folder
   (cd "$1" && exec $QV_NO_ASLR "$QV_WINE" quillvault.exe </dev/null >/dev/null 2>&1) &
   pid=$!
   sleep "$settle"
+  if [ -n "${QV_IDLE_POINTER:-}" ]; then
+    # Moved once the window is there, so that Wine sees the motion, then
+    # given time to show a tooltip.
+    # shellcheck disable=SC2086 # two numbers
+    xdotool mousemove --sync $QV_IDLE_POINTER
+    sleep 3
+  fi
   if ! [ -d "/proc/$pid" ]; then
     code=0
     wait "$pid" || code=$?

@@ -10,8 +10,22 @@ namespace qv {
 
 namespace {
 
-// Interactive mode: reads the settings and the language, keeps a second
-// instance out, notes whether the Profile folder exists and hands over to
+// A first instance that has just taken the mutex may not have its window
+// yet; a second start gives it this long before it says so in a box.
+constexpr int kShowAttempts = 20;
+constexpr uint32_t kShowAttemptPauseMs = 100;
+
+// True once the running instance was asked to show its window.
+bool BringRunningInstanceForward(Platform& p) {
+  for (int attempt = 0; attempt < kShowAttempts; ++attempt) {
+    if (attempt > 0) p.clock.SleepMs(kShowAttemptPauseMs);
+    if (p.system.AskRunningInstanceToShow()) return true;
+  }
+  return false;
+}
+
+// Interactive mode: reads the settings and the language, hands a second
+// start over to the running instance, notes whether the Profile folder exists and hands over to
 // the window; returns the exit code.
 int RunInteractive(AppState& app, ParameterCursor& cursor,
                    InteractiveShell* shell) {
@@ -20,6 +34,9 @@ int RunInteractive(AppState& app, ParameterCursor& cursor,
   SelectStartupLanguage(p, app.prefs, app.strings, app.run.settings.language);
 
   if (p.system.CreateOwnedMutex(kInstanceMutex) != 0) {
+    // The running window comes forward instead; the box only says that it
+    // could not be reached.
+    if (BringRunningInstanceForward(p)) return EndProgram(app);
     p.dialogs.ShowMessage(app.strings.GetText("Messages", "Error"),
                           app.strings.GetText("Misc", "AppRunning"),
                           BoxIcon::kWarning, BoxButtons::kOk);

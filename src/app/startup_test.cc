@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 
 #include "jobs/backup.h"
 #include "jobs/job_world_test.h"
@@ -97,9 +98,32 @@ TEST_F(StartupTest, OtherFirstParametersStartInteractively) {
   EXPECT_EQ(shell_.runs, 4);
 }
 
-TEST_F(StartupTest, SecondInstanceShowsAppRunningAndEndsWithZero) {
+// A second start hands over to the running window and ends quietly, also
+// when that window appears only after a few tries.
+TEST_F(StartupTest, SecondStartBringsTheRunningWindowForward) {
+  for (const std::deque<bool>& answers :
+       {std::deque<bool>{true}, std::deque<bool>{false, false, true}}) {
+    fake_.system.existing_mutexes = {"Quillvault"};
+    fake_.system.show_answers = answers;
+    fake_.system.show_requests = 0;
+    fake_.clock.sleeps.clear();
+    EXPECT_EQ(Start("q.exe"), 0);
+    EXPECT_TRUE(fake_.dialogs.boxes.empty());
+    EXPECT_EQ(fake_.system.show_requests, static_cast<int>(answers.size()));
+    EXPECT_EQ(fake_.clock.sleeps.size(), answers.size() - 1);
+  }
+  EXPECT_EQ(shell_.runs, 0);
+}
+
+// The box is left for a first instance whose window cannot be reached.
+TEST_F(StartupTest, UnreachableFirstInstanceShowsAppRunningAndEndsWithZero) {
   fake_.system.existing_mutexes.insert("Quillvault");
   EXPECT_EQ(Start("q.exe"), 0);
+  EXPECT_GT(fake_.system.show_requests, 1);
+  uint32_t waited = 0;
+  for (uint32_t ms : fake_.clock.sleeps) waited += ms;
+  EXPECT_GE(waited, 1000u);  // long enough for a window being built
+  EXPECT_LE(waited, 5000u);  // short enough not to look hung
   ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
   EXPECT_EQ(fake_.dialogs.boxes[0].title, "Error");
   EXPECT_EQ(

@@ -65,6 +65,15 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"ButtonDesktopShortcut", "Create Desktop Shortcut"},
     {"ButtonOpenLog", "View Log"},
 
+    {"_GROUP_", "Names"},
+    {"LanguageName", "English"},
+    {"LanguagePrompt", "Select Language:"},
+    {"LanguageInUse", "%1 (in use)"},
+    {"LanguageNextStart", "%1 will be used from the next start."},
+    {"Language", "Language"},
+    {"Hour", "Hour"},
+    {"Minute", "Minute"},
+
     {"_GROUP_", "PopUpMenu"},
     {"RestoreWin", "Restore Window"},
     {"Backup", "Backup Database"},

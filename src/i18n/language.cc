@@ -86,16 +86,29 @@ void DetectLanguage(Platform& platform, PrefStore& prefs, StringTable& table) {
   }
 }
 
-std::vector<std::string> LanguageComboItems(FileSystem& fs) {
-  std::vector<std::string> items = {kComboPrompt};
-  for (std::string& name :
-       fs.ListFiles(std::string(".\\") + kLanguageFolder, "*.lng")) {
-    items.push_back(std::move(name));
+std::vector<LanguageChoice> ListLanguages(FileSystem& fs, TextServices& text) {
+  std::string folder = ".\\";
+  folder += kLanguageFolder;
+  // A store of its own: the Settings file stays current in the program's.
+  PrefStore file_store(fs, text);
+  std::vector<LanguageChoice> choices;
+  for (std::string& file : fs.ListFiles(folder, "*.lng")) {
+    std::string name;
+    std::string path = folder;
+    path += '\\';
+    path += file;
+    if (file_store.Open(path) &&
+        file_store.SelectGroup("Names")) {
+      name = file_store.ReadText("LanguageName", "");
+    }
+    file_store.Close();
+    if (name.empty()) name = file;
+    choices.push_back({std::move(file), std::move(name)});
   }
-  return items;
+  return choices;
 }
 
-void OnLanguageSelected(PrefStore& prefs, const std::string& item) {
+int64_t LanguageOfFile(const std::string& file) {
   struct Named {
     const char* file;
     int64_t language;
@@ -105,11 +118,26 @@ void OnLanguageSelected(PrefStore& prefs, const std::string& item) {
                                      {"german.lng", kLanguageGerman},
                                      {"russian.lng", kLanguageRussian}};
   for (const Named& named : kFiles) {
-    if (EqualsIgnoreAsciiCase(item, named.file)) {
-      SaveSetting(prefs, kKeyLanguage, named.language);
-      return;
-    }
+    if (EqualsIgnoreAsciiCase(file, named.file)) return named.language;
   }
+  return -1;
+}
+
+int64_t LanguageInUse(int64_t setting) {
+  return LanguageFilePath("", setting).empty() ? kLanguageEnglish : setting;
+}
+
+std::vector<std::string> LanguageComboItems(
+    const std::vector<LanguageChoice>& choices, StringTable& strings,
+    int64_t in_use) {
+  std::vector<std::string> items = {
+      strings.GetText("Names", "LanguagePrompt")};
+  for (const LanguageChoice& choice : choices) {
+    items.push_back(LanguageOfFile(choice.file) == in_use
+                        ? strings.Format("Names", "LanguageInUse", choice.name)
+                        : choice.name);
+  }
+  return items;
 }
 
 }  // namespace qv

@@ -21,7 +21,6 @@ inline constexpr int64_t kLanguageGerman = 2;
 inline constexpr int64_t kLanguageRussian = 3;
 
 inline constexpr char kLanguageFolder[] = "Lang";
-inline constexpr char kComboPrompt[] = "Select Language:";
 
 /// The Language file that `language` selects: `current_directory` followed by
 /// "\Lang\<name>.lng"; empty for English and for every unknown value.
@@ -44,15 +43,30 @@ void SelectStartupLanguage(Platform& platform, PrefStore& prefs,
 /// fixed English warning and leave the setting alone.
 void DetectLanguage(Platform& platform, PrefStore& prefs, StringTable& table);
 
-/// Item 0 is the prompt, then the Language files in the folder's listing
-/// order.
-std::vector<std::string> LanguageComboItems(FileSystem& fs);
+/// One Language file of the folder, as the language list shows it.
+struct LanguageChoice {
+  std::string file;  // the name in the folder, e.g. "german.lng"
+  std::string name;  // the language's own name, e.g. "Deutsch"
+};
 
-/// A choice in the language list stores the `Language` value of the chosen
-/// file (effective at the next start). The list follows the folder listing,
+/// The Language files in the folder's listing order, each named by its key
+/// LanguageName in group Names, or by its file name when it has none.
+std::vector<LanguageChoice> ListLanguages(FileSystem& fs, TextServices& text);
+
+/// The `Language` value a file selects. The list follows the folder listing,
 /// whose order is not the order of the values, so the file name decides:
-/// dutch, english, german and russian ".lng" in any letter case. Item 0 and
-/// a file no value selects store nothing.
-void OnLanguageSelected(PrefStore& prefs, const std::string& item);
+/// dutch, english, german and russian ".lng" in any letter case; -1 for any
+/// other file.
+int64_t LanguageOfFile(const std::string& file);
+
+/// The `Language` value whose texts are in use: English for every value
+/// without a file of its own.
+int64_t LanguageInUse(int64_t setting);
+
+/// Item 0 is the prompt, then one item per choice; the one whose value is
+/// `in_use` is marked as the language in use.
+std::vector<std::string> LanguageComboItems(
+    const std::vector<LanguageChoice>& choices, StringTable& strings,
+    int64_t in_use);
 
 }  // namespace qv

@@ -262,36 +262,71 @@ TEST_F(LanguageTest, DetectedLanguageIsStoredEvenWithoutItsFile) {
   EXPECT_EQ(StoredLanguage(), 2);
 }
 
-TEST_F(LanguageTest, ComboListsThePromptThenTheLanguageFiles) {
-  EXPECT_EQ(LanguageComboItems(fake_.fs),
-            std::vector<std::string>{"Select Language:"});
-  AddLanguageFiles(fake_.fs);
-  fake_.fs.AddFile(std::string(kLangDir) + "\\readme.txt", "");
-  fake_.fs.AddFolder(std::string(kLangDir) + "\\old.lng");
+// Each file names itself; a file without the name key, or whose key is
+// empty, is shown by its file name. Only .lng files of the folder count.
+TEST_F(LanguageTest, LanguagesAreListedByTheirOwnNames) {
+  EXPECT_TRUE(ListLanguages(fake_.fs, fake_.text).empty());
+  fake_.fs.AddFolder(kLangDir);
+  const std::string dir = std::string(kLangDir) + "\\";
+  fake_.fs.AddFile(dir + "dutch.lng",
+                   LanguageFile({"[Names]", "LanguageName = Nederlands"}));
+  fake_.fs.AddFile(dir + "german.lng",
+                   LanguageFile({"[names]", "languagename = Deutsch"}, false));
+  fake_.fs.AddFile(dir + "russian.lng",
+                   LanguageFile({"[Names]", "LanguageName = \xD0\xA0\xD1\x83"}));
+  fake_.fs.AddFile(dir + "french.lng",
+                   LanguageFile({"[Names]", "LanguageName ="}));
+  fake_.fs.AddFile(dir + "klingon.lng",
+                   LanguageFile({"[MainWindow]", "LanguageName = wrong group"}));
+  fake_.fs.AddFile(dir + "readme.txt", "");
+  fake_.fs.AddFolder(dir + "old.lng");
   fake_.fs.AddFile("C:\\app\\english.lng", "");
-  EXPECT_EQ(LanguageComboItems(fake_.fs),
-            (std::vector<std::string>{"Select Language:", "dutch.lng",
-                                      "german.lng", "russian.lng"}));
+
+  std::vector<std::string> listed;
+  for (const LanguageChoice& c : ListLanguages(fake_.fs, fake_.text)) {
+    listed.push_back(c.file + "=" + c.name);
+  }
+  // The fake lists in name order.
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        "dutch.lng=Nederlands", "french.lng=french.lng",
+                        "german.lng=Deutsch", "klingon.lng=klingon.lng",
+                        "russian.lng=\xD0\xA0\xD1\x83"}));
+  // The files are only read.
+  EXPECT_EQ(fake_.fs.Content(dir + "dutch.lng"),
+            LanguageFile({"[Names]", "LanguageName = Nederlands"}));
+}
+
+// The prompt comes first, in the language in use, which is marked; values
+// without a file of their own mean English.
+TEST_F(LanguageTest, ComboShowsThePromptAndMarksTheLanguageInUse) {
+  table_.BuildDefaults();
+  const std::vector<LanguageChoice> choices = {{"german.lng", "Deutsch"},
+                                               {"English.LNG", "English"},
+                                               {"odd.lng", "odd.lng"}};
+  EXPECT_EQ(LanguageComboItems(choices, table_, LanguageInUse(2)),
+            (std::vector<std::string>{"Select Language:", "Deutsch (in use)",
+                                      "English", "odd.lng"}));
+  for (int64_t setting : {int64_t{1}, int64_t{7}, int64_t{-1}}) {
+    EXPECT_EQ(LanguageComboItems(choices, table_, LanguageInUse(setting)),
+              (std::vector<std::string>{"Select Language:", "Deutsch",
+                                        "English (in use)", "odd.lng"}))
+        << setting;
+  }
+  EXPECT_EQ(LanguageComboItems({}, table_, 1),
+            std::vector<std::string>{"Select Language:"});
 }
 
 // The shipped folder lists dutch, english, german, russian only when the
 // listing happens to be alphabetical; the chosen file decides, not its place.
-TEST_F(LanguageTest, ComboChoiceStoresTheValueOfTheChosenFile) {
+TEST(LanguageOfFile, TheFileNameDecidesInAnyLetterCase) {
   struct Case {
-    const char* item;
-    std::optional<int64_t> stored;
-  } cases[] = {{"dutch.lng", 0},
-               {"english.lng", 1},
-               {"German.LNG", 2},
-               {"russian.lng", 3},
-               {"Select Language:", std::nullopt},
-               {"french.lng", std::nullopt},
-               {"", std::nullopt}};
+    const char* file;
+    int64_t language;
+  } cases[] = {{"dutch.lng", 0},    {"english.lng", 1}, {"German.LNG", 2},
+               {"russian.lng", 3},  {"french.lng", -1}, {"german.lng.bak", -1},
+               {"", -1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.item);
-    fake_.fs.Remove(kSettings);
-    OnLanguageSelected(prefs_, c.item);
-    EXPECT_EQ(StoredLanguage(), c.stored);
+    EXPECT_EQ(LanguageOfFile(c.file), c.language) << c.file;
   }
 }
 

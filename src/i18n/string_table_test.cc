@@ -83,16 +83,24 @@ constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
     {"LogMessages", "LogSnapshotNoRoom"},
     {"LogMessages", "LogSnapshotFailed"},
     {"LogMessages", "LogSnapshotLeft"},
+    // The language list's own names and the names of unlabelled fields.
+    {"Names", "LanguageName"},
+    {"Names", "LanguagePrompt"},
+    {"Names", "LanguageInUse"},
+    {"Names", "LanguageNextStart"},
+    {"Names", "Language"},
+    {"Names", "Hour"},
+    {"Names", "Minute"},
 };
 
-TEST(BuiltInTexts, HoldNineGroupsAndTheOriginalKeysPlusTheAddedOnes) {
+TEST(BuiltInTexts, HoldTenGroupsAndTheOriginalKeysPlusTheAddedOnes) {
   std::set<std::string_view> groups;
   std::set<std::pair<std::string_view, std::string_view>> keys;
   for (const BuiltInKey& k : BuiltInKeys()) {
     groups.insert(k.group);
     keys.insert({k.group, k.key});
   }
-  EXPECT_EQ(groups.size(), 9u);
+  EXPECT_EQ(groups.size(), 10u);
   for (const auto& added : kAddedKeys) {
     EXPECT_TRUE(keys.count(added)) << added.first << "/" << added.second;
   }
@@ -111,7 +119,7 @@ TEST(BuiltInTexts, KeysAreAsciiAndUniqueWithinTheirGroup) {
 }
 
 TEST_F(StringTableTest, BuildSizesAndSortsEveryGroup) {
-  EXPECT_EQ(table_.group_count(), 9);
+  EXPECT_EQ(table_.group_count(), 10);
   EXPECT_EQ(static_cast<size_t>(table_.entry_count()), BuiltInKeys().size());
   EXPECT_EQ(table_.GroupName(1), "MAINWINDOW");
   EXPECT_EQ(table_.GroupName(2), "7-ZIP");

@@ -77,6 +77,12 @@ enum class Control {
   // Encryption on tab 2.
   CheckEncrypt,
   ButtonSetPassword,
+  // Hidden labels that name the input fields without a visible caption of
+  // their own for accessibility tools, which take an input field's name from
+  // the label just before it.
+  HourName,
+  MinuteName,
+  LanguageName,
   kCount
 };
 

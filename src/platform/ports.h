@@ -285,6 +285,9 @@ class System {
   /// ends. Returns the platform's error code for the call: 0 for a new mutex;
   /// non-zero when it already existed or could not be created.
   virtual uint32_t CreateOwnedMutex(const std::string& name) = 0;
+  /// Asks the main window of the instance already running to come forward,
+  /// out of the tray too. False when no such window can be reached (yet).
+  virtual bool AskRunningInstanceToShow() = 0;
   /// The display name of the user locale's language (e.g. "German
   /// (Germany)").
   virtual std::string UserLanguageName() = 0;

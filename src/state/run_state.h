@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "i18n/language.h"
 #include "settings/settings.h"
 
 namespace qv {
@@ -36,8 +38,11 @@ struct RunState {
   /// The Profile folder was there at the last look. Without one the window
   /// still opens, for a restore onto a new computer.
   bool profile_present = true;
-  /// The status bar says how the last job ended, until the next action.
+  /// The status bar says how the last job ended, or another outcome, until
+  /// the next action.
   bool job_status_shown = false;
+  /// The language list's choices after its prompt, in the list's order.
+  std::vector<LanguageChoice> languages;
 };
 
 }  // namespace qv

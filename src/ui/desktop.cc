@@ -47,7 +47,9 @@ int CreateShortcut(ShellLinks& links, const ShortcutProps& desc) {
 }
 
 std::string ShortcutPath(Environment& env) {
-  return env.GetVar("USERPROFILE") + kShortcutSuffix;
+  std::string desktop = env.KnownFolder(UserFolder::kDesktop);
+  if (desktop.empty()) desktop = env.GetVar("USERPROFILE") + "\\Desktop";
+  return desktop + kShortcutName;
 }
 
 void CheckShortcutAtStartup(AppState& app, Gui& gui) {

@@ -9,7 +9,7 @@
 
 namespace qv {
 
-inline constexpr char kShortcutSuffix[] = "\\Desktop\\Quillvault.lnk";
+inline constexpr char kShortcutName[] = "\\Quillvault.lnk";
 inline constexpr char kProgramFile[] = "quillvault.exe";
 inline constexpr char kTaskSchedulerConsole[] = "taskschd.msc";
 /// The platform's path limit, in UTF-16 units with the terminating null.
@@ -32,7 +32,9 @@ struct ShortcutProps {
 /// path does not fit the platform's path limit (no file is made then).
 int CreateShortcut(ShellLinks& links, const ShortcutProps& desc);
 
-/// USERPROFILE followed by "\Desktop\Quillvault.lnk", read anew each time.
+/// "Quillvault.lnk" in the user's desktop folder where the platform says it
+/// is now (it may have been moved), else in USERPROFILE\Desktop; asked anew
+/// each time.
 std::string ShortcutPath(Environment& env);
 
 /// Start-up: disables ButtonDesktopShortcut when the link already exists.

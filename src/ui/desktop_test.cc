@@ -11,12 +11,14 @@
 namespace qv {
 namespace {
 
-constexpr char kLink[] = "C:\\Users\\ann\\Desktop\\Quillvault.lnk";
+// The desktop has been moved away from the user's profile.
+constexpr char kLink[] = "D:\\Sync\\Desktop\\Quillvault.lnk";
 
 class DesktopTest : public ::testing::Test {
  protected:
   DesktopTest() : app_(fake_.platform) {
     fake_.env.vars["USERPROFILE"] = "C:\\Users\\ann";
+    fake_.env.desktop = "D:\\Sync\\Desktop";
     app_.strings.BuildDefaults();
     links_.fs = &fake_.fs;
   }
@@ -100,7 +102,7 @@ TEST_F(DesktopTest, CreateShortcutResult) {
 
 TEST_F(DesktopTest, LinkPathMustFitThePathLimitCountedInUtf16Units) {
   // "é" is two bytes of UTF-8 but one UTF-16 unit.
-  const std::string suffix = kShortcutSuffix;
+  const std::string suffix = std::string("\\Desktop") + kShortcutName;
   const auto profile_of_units = [&](size_t units) {
     const size_t fill = units - suffix.size() - 3;
     std::string profile = "C:\\";
@@ -125,8 +127,32 @@ TEST_F(DesktopTest, LinkPathMustFitThePathLimitCountedInUtf16Units) {
   }
 }
 
-TEST_F(DesktopTest, TooLongProfileKeepsTheButtonEnabled) {
-  fake_.env.vars["USERPROFILE"] = "C:\\" + std::string(300, 'u');
+// The desktop the platform names wins over the profile's; without one the
+// profile's Desktop folder is the place.
+TEST_F(DesktopTest, ShortcutGoesToTheDesktopThePlatformNames) {
+  struct Case {
+    const char* known;
+    const char* link;
+  };
+  for (const Case c :
+       {Case{"D:\\Sync\\Desktop", kLink},
+        Case{"C:\\Users\\ann\\OneDrive\\Bureau",
+             "C:\\Users\\ann\\OneDrive\\Bureau\\Quillvault.lnk"},
+        Case{"", "C:\\Users\\ann\\Desktop\\Quillvault.lnk"}}) {
+    SCOPED_TRACE(c.link);
+    fake_.env.desktop = c.known;
+    EXPECT_EQ(ShortcutPath(fake_.env), c.link);
+    FakeShellLinks links;
+    links.fs = &fake_.fs;
+    FakeGui gui;
+    OnDesktopShortcut(app_, gui, links);
+    EXPECT_TRUE(fake_.fs.HasFile(c.link));
+    EXPECT_FALSE(gui.at(Control::ButtonDesktopShortcut).enabled);
+  }
+}
+
+TEST_F(DesktopTest, TooLongDesktopPathKeepsTheButtonEnabled) {
+  fake_.env.desktop = "C:\\" + std::string(300, 'u');
   OnDesktopShortcut(app_, gui_, links_);
   EXPECT_TRUE(links_.calls.empty());
   EXPECT_TRUE(ButtonEnabled());
@@ -144,6 +170,7 @@ TEST_F(DesktopTest, StartUpCheckDisablesForAFileOrAFolder) {
     SCOPED_TRACE(c.name);
     FakePlatform fake;
     fake.env.vars["userprofile"] = "C:\\Users\\ann";
+    fake.env.desktop = "D:\\Sync\\Desktop";
     if (c.at_link == PathKind::kFile) fake.fs.AddFile(kLink, "link");
     if (c.at_link == PathKind::kFolder) fake.fs.AddFolder(kLink);
     AppState app(fake.platform);

@@ -203,8 +203,7 @@ void OnControl(AppState& app, Gui& gui, ShellLinks& links, Control control) {
     case Control::KeepBackupsSpin:
       return StoreKeepBackups(app, gui);
     case Control::LanguageCombo:
-      return OnLanguageSelected(app.prefs,
-                                gui.GetText(Control::LanguageCombo));
+      return OnLanguageChosen(app, gui);
     default:
       return;  // fields, labels, spin boxes, the tab panel
   }

@@ -599,16 +599,37 @@ TEST_F(EventLoopTest, AJobEndedInTheTrayIsNotified) {
       << gui_.notifications[0];
 }
 
-TEST_F(EventLoopTest, LanguageChoiceIsStored) {
-  fake_.fs.AddFile("C:\\app\\Lang\\russian.lng", "");
+// The list shows the files by their own names; a choice is stored by its
+// place in the list and the status bar says when it takes effect, until the
+// next action.
+TEST_F(EventLoopTest, LanguageChoiceIsStoredAndSaysWhenItTakesEffect) {
+  fake_.fs.AddFile("C:\\app\\Lang\\russian.lng",
+                   "[Names]\r\nLanguageName = Russkij\r\n");
   fake_.fs.AddFile("C:\\app\\Lang\\german.lng", "");
   Build();
-  ASSERT_EQ(gui_.at(Control::LanguageCombo).items.size(), 3u);
-  ASSERT_EQ(gui_.at(Control::LanguageCombo).items[2], "russian.lng");
+  ASSERT_EQ(gui_.at(Control::LanguageCombo).items,
+            (std::vector<std::string>{"Select Language:", "german.lng",
+                                      "Russkij"}));
+  std::string said;
   Then(Click(Control::LanguageCombo),
        [this] { gui_.SetState(Control::LanguageCombo, 2); });
+  Then(Click(Control::MainPanel), [&] { said = gui_.status_text; });
   Run();
   EXPECT_EQ(Setting(kKeyLanguage), 3);
+  EXPECT_EQ(said, "Russkij will be used from the next start.");
+  EXPECT_EQ(gui_.status_text, "Ready");
+}
+
+// The prompt stores nothing and says nothing.
+TEST_F(EventLoopTest, LanguagePromptChangesNothing) {
+  fake_.fs.AddFile("C:\\app\\Lang\\german.lng", "");
+  Build();
+  const std::string settings = SettingsBytes();
+  Then(Click(Control::LanguageCombo),
+       [this] { gui_.SetState(Control::LanguageCombo, 0); });
+  Run();
+  EXPECT_EQ(SettingsBytes(), settings);
+  EXPECT_EQ(gui_.status_text, "Ready");
 }
 
 TEST_F(EventLoopTest, DesktopServicesFromTheirButtonsAndTheMenu) {
@@ -630,7 +651,7 @@ TEST_F(EventLoopTest, DesktopServicesFromTheirButtonsAndTheMenu) {
   EXPECT_EQ(started, expected);
   ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);  // no log yet
   EXPECT_EQ(fake_.dialogs.boxes[0].icon, BoxIcon::kWarning);
-  EXPECT_TRUE(fake_.fs.HasFile("C:\\Users\\ann\\Desktop\\Quillvault.lnk"));
+  EXPECT_TRUE(fake_.fs.HasFile(fake_.env.desktop + "\\Quillvault.lnk"));
   EXPECT_FALSE(gui_.at(Control::ButtonDesktopShortcut).enabled);
 }
 
@@ -673,7 +694,7 @@ TEST_F(EventLoopTest, OtherControlsAndEventsDoNothing) {
 TEST(WindowShellTest, ChecksTheShortcutAndWaitsWithoutALimit) {
   FakePlatform fake;
   fake.env.vars["USERPROFILE"] = "C:\\Users\\ann";
-  fake.fs.AddFolder("C:\\Users\\ann\\Desktop\\Quillvault.lnk");
+  fake.fs.AddFolder(fake.env.desktop + "\\Quillvault.lnk");
   AppState app(fake.platform);
   app.strings.BuildDefaults();
   PrepareSettings(app.prefs);

@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "i18n/language.h"
+#include "settings/settings.h"
 #include "ui/window_layout.h"
 
 namespace qv {
@@ -43,7 +44,10 @@ void BuildControls(AppState& app, Gui& gui) {
 }
 
 void BuildLanguageList(AppState& app, Gui& gui) {
-  for (const std::string& item : LanguageComboItems(app.platform.fs)) {
+  app.run.languages = ListLanguages(app.platform.fs, app.platform.text);
+  for (const std::string& item :
+       LanguageComboItems(app.run.languages, app.strings,
+                          LanguageInUse(app.run.settings.language))) {
     gui.AddListItem(Control::LanguageCombo, item);
   }
   gui.SetState(Control::LanguageCombo, 0);
@@ -129,6 +133,22 @@ void ApplyBackupFolderRule(AppState& app, Gui& gui) {
   gui.SetMenuItemEnabled(MenuItem::Backup, backup);
   gui.SetMenuItemEnabled(MenuItem::Restore, true);
   gui.SetMenuItemEnabled(MenuItem::OpenFolder, held);
+}
+
+void OnLanguageChosen(AppState& app, Gui& gui) {
+  const int64_t item = gui.GetState(Control::LanguageCombo);
+  if (item < 1 || static_cast<uint64_t>(item) > app.run.languages.size()) {
+    return;  // the prompt
+  }
+  const LanguageChoice& choice =
+      app.run.languages[static_cast<size_t>(item - 1)];
+  const int64_t language = LanguageOfFile(choice.file);
+  if (language < 0) return;
+  SaveSetting(app.prefs, kKeyLanguage, language);
+  // The window keeps its texts until the next start; it says so.
+  gui.SetStatusText(
+      app.strings.Format("Names", "LanguageNextStart", choice.name));
+  app.run.job_status_shown = true;
 }
 
 std::string TrayTooltip(StringTable& strings) {

@@ -26,6 +26,11 @@ void ApplyBackupFolderRule(AppState& app, Gui& gui);
 /// Backup cannot act while there is no Profile folder.
 std::string RestingStatus(AppState& app);
 
+/// A choice in the language list stores the chosen file's `Language` value
+/// and says in the status bar that it takes effect at the next start. The
+/// prompt and a file no value selects change nothing.
+void OnLanguageChosen(AppState& app, Gui& gui);
+
 /// The tray tooltip as shown: at most its first 63 characters (UTF-16 code
 /// units, as the notification area counts them).
 std::string TrayTooltip(StringTable& strings);

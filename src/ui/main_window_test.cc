@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/string_table.h"
 #include "platform/fake/fake_gui.h"
 #include "platform/fake/fake_platform.h"
 #include "settings/settings.h"
@@ -34,20 +35,20 @@ struct Row {
 
 // clang-format off
 const Row kDesign[] = {
-    {MainPanel, K::kTabPanel, 0, 5, 5, 492, 170, ""},
-    {TBPath, K::kLabel, 1, 40, 7, 100, 20, "Thunderbird Path:"},
+    {MainPanel, K::kTabPanel, 0, 5, 5, 492, 205, ""},
+    {TBPath, K::kLabel, 1, 40, 7, 100, 18, "Thunderbird Path:"},
     {ProfilePathField, K::kReadOnlyField, 1, 40, 25, 400, 20, kProfile},
     {BackupLocation, K::kHyperlink, 1, 40, 47, 290, 20, "BackUp Path:"},
     {BackupPathField, K::kEditField, 1, 40, 67, 400, 20, ""},
-    {ButtonCreateBackup, K::kButton, 1, 0, 105, 150, 30, "Backup"},
-    {ButtonSetLocation, K::kButton, 1, 167, 105, 150, 30, "Set Backup Path"},
-    {ButtonOpenLocation, K::kButton, 1, 167, 105, 150, 30, "Open Backup Path"},
-    {ButtonRestore, K::kButton, 1, 334, 105, 150, 30, "Restore"},
+    {ButtonCreateBackup, K::kButton, 1, 0, 140, 150, 30, "Backup"},
+    {ButtonSetLocation, K::kButton, 1, 167, 140, 150, 30, "Set Backup Path"},
+    {ButtonOpenLocation, K::kButton, 1, 167, 140, 150, 30, "Open Backup Path"},
+    {ButtonRestore, K::kButton, 1, 334, 140, 150, 30, "Restore"},
     {MainStatusBar, K::kStatusBar, 0, 0, 0, 500, 0, "Ready"},
-    {TextCompress, K::kLabel, 2, 20, 45, 100, 20, "Compression:"},
-    {CompressionTrackBar, K::kTrackBar, 2, 100, 40, 370, 30, ""},
-    {TextNone, K::kLabel, 2, 100, 70, 50, 20, "None"},
-    {TextUltra, K::kLabel, 2, 445, 70, 50, 20, "Ultra"},
+    {TextCompress, K::kLabel, 2, 20, 45, 80, 20, "Compression:"},
+    {CompressionTrackBar, K::kTrackBar, 2, 104, 40, 366, 30, ""},
+    {TextNone, K::kLabel, 2, 104, 70, 50, 20, "None"},
+    {TextUltra, K::kLabel, 2, 425, 70, 45, 20, "Ultra"},
     // Retention, below the compression row.
     {TextKeepBackups, K::kLabel, 2, 20, 103, 135, 20, "Keep backups:"},
     {KeepBackupsSpin, K::kSpin, 2, 160, 100, 60, 23, "0"},
@@ -59,11 +60,13 @@ const Row kDesign[] = {
     {OptionDaily, K::kOption, 3, 20, 25, 100, 20, "Daily", G::kFrequency},
     {OptionWeekly, K::kOption, 3, 20, 50, 100, 20, "Weekly", G::kFrequency},
     {OptionMonthly, K::kOption, 3, 20, 75, 100, 20, "Monthly", G::kFrequency},
+    {HourName, K::kLabel, 3, 130, 70, 50, 20, "Hour"},
     {HourSpin, K::kSpin, 3, 130, 70, 50, 23, "0"},
     {TimeSeparator, K::kLabel, 3, 190, 70, 5, 20, ":"},
+    {MinuteName, K::kLabel, 3, 200, 70, 50, 20, "Minute"},
     {MinuteSpin, K::kSpin, 3, 200, 70, 50, 23, "0"},
     {ValidTime, K::kLabel, 3, 255, 75, 200, 20, "(Valid time is from 00:00 to 23:59)"},
-    {TextMonth, K::kLabel, 3, 20, 100, 250, 30, "Select time, but leave all else blank for 1st of each month"},
+    {TextMonth, K::kLabel, 3, 20, 104, 460, 32, "Select time, but leave all else blank for 1st of each month"},
     {OptionSunday, K::kOption, 3, 130, 25, 50, 20, "Sun", G::kWeekday},
     {OptionMonday, K::kOption, 3, 180, 25, 50, 20, "Mon", G::kWeekday},
     {OptionTuesday, K::kOption, 3, 230, 25, 50, 20, "Tue", G::kWeekday},
@@ -71,21 +74,22 @@ const Row kDesign[] = {
     {OptionThursday, K::kOption, 3, 330, 25, 50, 20, "Thu", G::kWeekday},
     {OptionFriday, K::kOption, 3, 380, 25, 50, 20, "Fri", G::kWeekday},
     {OptionSaturday, K::kOption, 3, 430, 25, 45, 20, "Sat", G::kWeekday},
-    {ButtonCreateTask, K::kButton, 3, 328, 105, 155, 30, "Create Task"},
-    {ButtonTaskScheduler, K::kButton, 3, 164, 105, 150, 30, "Open Task Scheduler"},
-    {ButtonDeleteTask, K::kButton, 3, 0, 105, 150, 30, "Remove Task"},
-    {OptionFirst, K::kOption, 3, 130, 50, 50, 20, "1st", G::kWeekOfMonth},
-    {OptionSecond, K::kOption, 3, 180, 50, 50, 20, "2nd", G::kWeekOfMonth},
-    {OptionThird, K::kOption, 3, 230, 50, 50, 20, "3rd", G::kWeekOfMonth},
-    {OptionFourth, K::kOption, 3, 280, 50, 50, 20, "4th", G::kWeekOfMonth},
-    {OptionLast, K::kOption, 3, 330, 50, 50, 20, "Last", G::kWeekOfMonth},
-    {OptionLastDay, K::kOption, 3, 380, 50, 80, 20, "Last Day", G::kWeekOfMonth},
+    {ButtonCreateTask, K::kButton, 3, 328, 140, 155, 30, "Create Task"},
+    {ButtonTaskScheduler, K::kButton, 3, 164, 140, 150, 30, "Open Task Scheduler"},
+    {ButtonDeleteTask, K::kButton, 3, 0, 140, 150, 30, "Remove Task"},
+    {OptionFirst, K::kOption, 3, 130, 50, 46, 20, "1st", G::kWeekOfMonth},
+    {OptionSecond, K::kOption, 3, 176, 50, 46, 20, "2nd", G::kWeekOfMonth},
+    {OptionThird, K::kOption, 3, 222, 50, 46, 20, "3rd", G::kWeekOfMonth},
+    {OptionFourth, K::kOption, 3, 268, 50, 46, 20, "4th", G::kWeekOfMonth},
+    {OptionLast, K::kOption, 3, 314, 50, 66, 20, "Last", G::kWeekOfMonth},
+    {OptionLastDay, K::kOption, 3, 380, 50, 96, 20, "Last Day", G::kWeekOfMonth},
     {CheckClose, K::kCheck, 4, 20, 5, 200, 20, "Close to Tray"},
     {CheckRestartOE, K::kCheck, 4, 20, 25, 200, 20, "Restart Thunderbird after backup"},
     {CheckStartInTray, K::kCheck, 4, 20, 45, 200, 20, "Start in System Tray"},
     {CheckStayOnTop, K::kCheck, 4, 20, 65, 200, 20, "Stay on Top"},
-    {ButtonDesktopShortcut, K::kButton, 4, 0, 105, 155, 30, "Create Desktop Shortcut"},
-    {ButtonOpenLog, K::kButton, 4, 328, 105, 155, 30, "View Log"},
+    {ButtonDesktopShortcut, K::kButton, 4, 0, 140, 155, 30, "Create Desktop Shortcut"},
+    {ButtonOpenLog, K::kButton, 4, 328, 140, 155, 30, "View Log"},
+    {LanguageName, K::kLabel, 4, 320, 10, 150, 20, "Language"},
     {LanguageCombo, K::kCombo, 4, 320, 10, 150, 23, ""},
 };
 // clang-format on
@@ -159,6 +163,34 @@ TEST(WindowLayout, EncryptionRowOverlapsNothingOnTheSevenZipTab) {
   }
 }
 
+// Accessibility tools name an input field after the label created just
+// before it; a field without a caption of its own gets a hidden one.
+TEST(WindowLayout, EveryInputFieldFollowsALabelThatNamesIt) {
+  StringTable strings;
+  strings.BuildDefaults();
+  const auto rows = MainWindowControls();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const ControlRow& field = rows[i];
+    if (field.kind != K::kEditField && field.kind != K::kReadOnlyField &&
+        field.kind != K::kSpin && field.kind != K::kCombo &&
+        field.kind != K::kTrackBar) {
+      continue;
+    }
+    SCOPED_TRACE(static_cast<int>(field.control));
+    ASSERT_GT(i, 0u);
+    const ControlRow& label = rows[i - 1];
+    EXPECT_TRUE(label.kind == K::kLabel || label.kind == K::kHyperlink);
+    EXPECT_EQ(label.tab, field.tab);
+    ASSERT_FALSE(label.text_key.empty()) << "a fixed text names nothing";
+    const std::string name =
+        strings.GetText(label.text_group, label.text_key);
+    EXPECT_GE(name.size(), 4u) << name;
+  }
+  for (Control hidden : {HourName, MinuteName, LanguageName}) {
+    EXPECT_TRUE(FindControl(hidden)->hidden);
+  }
+}
+
 TEST_F(MainWindowTest, EncryptCheckBoxShowsTheSetting) {
   Build(kKeyEncrypt, 1);
   EXPECT_EQ(gui_.at(CheckEncrypt).state, 1);
@@ -210,7 +242,7 @@ TEST_F(MainWindowTest, OptionGroupsHoldTheirButtonsInOrder) {
 
 TEST_F(MainWindowTest, BuildsWindowTabsListMenuAndSettingsInThisOrder) {
   Build("Compression", 4);
-  const size_t open = IndexOf("gui open 500x200 visible");
+  const size_t open = IndexOf("gui open 500x235 visible");
   const size_t panel = IndexOf("gui create " + Id(MainPanel));
   const size_t tab1 = IndexOf("gui tab Main");
   const size_t restore = IndexOf("gui create " + Id(ButtonRestore));
@@ -322,7 +354,7 @@ TEST_F(MainWindowTest, WithoutAProfileBackupWaitsAndTheStatusSaysWhy) {
 
 TEST_F(MainWindowTest, OpenToTrayOneStartsHiddenWithTheTrayIcon) {
   Build("OpenToTray", 1);
-  EXPECT_LT(IndexOf("gui open 500x200 hidden"), fake_.trace.size());
+  EXPECT_LT(IndexOf("gui open 500x235 hidden"), fake_.trace.size());
   EXPECT_FALSE(gui_.window_visible);
   EXPECT_TRUE(gui_.tray_present);
   EXPECT_EQ(gui_.tray_tooltip, "Quillvault - Click for Options");
@@ -332,7 +364,7 @@ TEST_F(MainWindowTest, OpenToTrayOneStartsHiddenWithTheTrayIcon) {
 
 TEST_F(MainWindowTest, OpenToTrayTwoIsAnOrdinaryStart) {
   Build("OpenToTray", 2);
-  EXPECT_LT(IndexOf("gui open 500x200 visible"), fake_.trace.size());
+  EXPECT_LT(IndexOf("gui open 500x235 visible"), fake_.trace.size());
   EXPECT_TRUE(gui_.window_visible);
   EXPECT_FALSE(gui_.tray_present);
   EXPECT_EQ(gui_.tray_adds, 0);
@@ -368,6 +400,8 @@ TEST_F(MainWindowTest, KeepBackupsShowsTheStoredNumberWithinItsRange) {
   }
 }
 
+// The language in use (the stored one, as the texts were loaded from it) is
+// marked.
 TEST_F(MainWindowTest, ComboListsLanguageFilesButNotAFolderNamedLikeOne) {
   fake_.fs.AddFile("C:\\app\\Lang\\russian.lng", "");
   fake_.fs.AddFile("C:\\app\\Lang\\dutch.lng", "");
@@ -376,7 +410,7 @@ TEST_F(MainWindowTest, ComboListsLanguageFilesButNotAFolderNamedLikeOne) {
   Build("Language", 3);
   EXPECT_EQ(gui_.at(LanguageCombo).items,
             (std::vector<std::string>{"Select Language:", "dutch.lng",
-                                      "russian.lng"}));
+                                      "russian.lng (in use)"}));
   EXPECT_EQ(gui_.at(LanguageCombo).state, 0);
 }
 

@@ -11,7 +11,7 @@
 namespace qv {
 
 inline constexpr int kWindowWidth = 500;
-inline constexpr int kWindowHeight = 200;
+inline constexpr int kWindowHeight = 235;
 inline constexpr int kTabCount = 4;
 /// At most this many characters of the tray tooltip are shown.
 inline constexpr std::size_t kTrayTooltipMax = 63;

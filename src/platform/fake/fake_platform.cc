@@ -650,6 +650,15 @@ uint32_t FakeSystem::CreateOwnedMutex(const std::string& name) {
   return 0;
 }
 
+bool FakeSystem::AskRunningInstanceToShow() {
+  ++show_requests;
+  Note(trace, "show-request");
+  if (show_answers.empty()) return false;
+  const bool reached = show_answers.front();
+  show_answers.pop_front();
+  return reached;
+}
+
 std::string_view FakeSystem::PayloadData(Payload which) {
   return which == Payload::kSevenZipExe ? exe_payload : dll_payload;
 }

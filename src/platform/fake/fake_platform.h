@@ -219,6 +219,7 @@ class FakeSystem : public System {
   std::string CommandLine() override { return command_line; }
   uint32_t RegisterMessage(const std::string& name) override;
   uint32_t CreateOwnedMutex(const std::string& name) override;
+  bool AskRunningInstanceToShow() override;
   std::string UserLanguageName() override { return language_name; }
   std::string_view PayloadData(Payload which) override;
 
@@ -227,6 +228,9 @@ class FakeSystem : public System {
   std::set<std::string> existing_mutexes;
   std::vector<std::string> registered;
   std::vector<std::string> mutexes_created;
+  /// Answers of AskRunningInstanceToShow in turn; false once they run out.
+  std::deque<bool> show_answers;
+  int show_requests = 0;
   std::string exe_payload = "MZ-fake-7z-exe";
   std::string dll_payload = "MZ-fake-7z-dll";
   Trace* trace = nullptr;

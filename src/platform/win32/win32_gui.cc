@@ -17,6 +17,7 @@ namespace {
 
 constexpr UINT kTrayMessage = WM_APP + 1;
 constexpr UINT kTaskbarEvent = WM_APP + 2;
+constexpr UINT kRestLink = WM_APP + 3;
 constexpr int kDefaultDpi = 96;
 constexpr int kComboListHeight = 200;  // the open list, at 96 DPI
 constexpr COLORREF kLinkHotColour = RGB(0, 0, 255);
@@ -156,6 +157,7 @@ Win32Gui::Win32Gui(HINSTANCE instance, Win32Dialogs* dialogs)
     : instance_(instance), dialogs_(dialogs) {
   // The same identifier in every process that registers the name.
   taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
+  show_request_ = RegisterWindowMessageW(kShowRequestMessage);
 }
 
 Win32Gui::~Win32Gui() {
@@ -235,6 +237,10 @@ bool Win32Gui::OpenWindow(const std::string& title, int width, int height,
                  reinterpret_cast<LPARAM>(icon_small_.get()));
   }
   if (dialogs_ != nullptr) dialogs_->SetOwner(main_);
+  // A second start of an unelevated user reaches an elevated window too.
+  if (show_request_ != 0) {
+    ChangeWindowMessageFilterEx(main_, show_request_, MSGFLT_ALLOW, nullptr);
+  }
   if (visible) ShowWindow(main_, SW_SHOW);
   return true;
 }
@@ -282,6 +288,9 @@ void Win32Gui::CreateControl(const ControlRow& desc, const std::string& text) {
     case ControlKind::kSpin:
       SendMessageW(item.hwnd, EM_SETLIMITTEXT, 2, 0);
       MakeSpinArrows(item);
+      break;
+    case ControlKind::kReadOnlyField:
+      SetWindowSubclass(item.hwnd, ReadOnlyProc, 0, 0);
       break;
     case ControlKind::kHyperlink:
       SetWindowSubclass(item.hwnd, LinkProc, 0,
@@ -637,6 +646,13 @@ void Win32Gui::SetFocus(Control control) {
 void Win32Gui::SetTooltip(Control control, const std::string& text) {
   Item* item = Find(control);
   if (item == nullptr) return;
+  tip_control_ = item->hwnd;
+  tip_text_ = Widen(text);
+  tip_resting_ = false;
+  AddTip();
+}
+
+void Win32Gui::AddTip() {
   if (tooltip_ == nullptr) {
     // No owner: under Wine a topmost tooltip owned by the main window keeps
     // the window itself from becoming topmost.
@@ -646,15 +662,47 @@ void Win32Gui::SetTooltip(Control control, const std::string& text) {
         CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_, nullptr);
     if (tooltip_ == nullptr) return;
   }
-  std::wstring wide = Widen(text);
   TOOLINFOW tool{};
   tool.cbSize = sizeof tool;
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  tool.hwnd = GetParent(item->hwnd);
-  tool.uId = reinterpret_cast<UINT_PTR>(item->hwnd);
-  tool.lpszText = wide.data();
+  tool.hwnd = GetParent(tip_control_);
+  tool.uId = reinterpret_cast<UINT_PTR>(tip_control_);
+  tool.lpszText = tip_text_.data();
   SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+// A pointer that stays on the link would keep the tip's watch for it leaving
+// and the hover tracking running, several times a second, for as long as it
+// stays (Wine polls for both). Once the tip has closed by itself, the link
+// gives up its tip, with its timers, and its hover state until the pointer
+// moves again.
+void Win32Gui::RestLink() {
+  if (tooltip_ == nullptr || tip_control_ == nullptr || tip_resting_) return;
+  DestroyWindow(tooltip_);
+  tooltip_ = nullptr;
+  tip_resting_ = true;
+  GetCursorPos(&rest_point_);
+  if (link_hot_) {
+    TRACKMOUSEEVENT cancel{sizeof cancel, TME_CANCEL | TME_LEAVE, tip_control_,
+                           0};
+    TrackMouseEvent(&cancel);
+    link_hot_ = false;
+    InvalidateRect(tip_control_, nullptr, TRUE);
+  }
+}
+
+// The pointer moved on a resting link: the tip comes back. A move message
+// at the place where the link came to rest (the system sends one when a
+// window above disappears) is no move.
+void Win32Gui::WakeLink(HWND link, LPARAM where) {
+  if (!tip_resting_ || link != tip_control_) return;
+  POINT point{static_cast<short>(LOWORD(where)),
+              static_cast<short>(HIWORD(where))};
+  ClientToScreen(link, &point);
+  if (point.x == rest_point_.x && point.y == rest_point_.y) return;
+  tip_resting_ = false;
+  AddTip();
 }
 
 // A leading tab centres a status bar part's text.
@@ -928,6 +976,15 @@ bool Win32Gui::OnControlMessage(UINT msg, WPARAM wparam, LPARAM lparam,
       *result = 0;
       return true;
     }
+    case WM_NOTIFY: {
+      // The tip of a link has closed by itself: the link rests, once its
+      // notification is over.
+      const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+      if (header->hwndFrom == tooltip_ && header->code == TTN_POP) {
+        PostMessageW(main_, kRestLink, 0, 0);
+      }
+      return false;
+    }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
       HWND control = reinterpret_cast<HWND>(lparam);
@@ -990,7 +1047,16 @@ LRESULT Win32Gui::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
     PostMessageW(main_, kTaskbarEvent, 0, 0);
     return DefWindowProcW(main_, msg, wparam, lparam);
   }
+  if (show_request_ != 0 && msg == show_request_) {
+    Event event;
+    event.kind = EventKind::kShowRequest;
+    Push(event);
+    return 0;
+  }
   switch (msg) {
+    case kRestLink:
+      RestLink();
+      return 0;
     case kTaskbarEvent: {
       Event event;
       event.kind = EventKind::kTaskbarCreated;
@@ -1103,6 +1169,19 @@ LRESULT CALLBACK Win32Gui::PageProc(HWND hwnd, UINT msg, WPARAM wparam,
   return DefWindowProcW(hwnd, msg, wparam, lparam);
 }
 
+// A read-only field takes no typing, so it shows no insertion point: its
+// caret would blink, and wake the program and the window system twice a
+// second, for as long as the field has the focus, which it has at start.
+// Selecting and copying with the keyboard still work.
+LRESULT CALLBACK Win32Gui::ReadOnlyProc(HWND hwnd, UINT msg, WPARAM wparam,
+                                        LPARAM lparam, UINT_PTR id,
+                                        DWORD_PTR) {
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, ReadOnlyProc, id);
+  const LRESULT result = DefSubclassProc(hwnd, msg, wparam, lparam);
+  if (msg == WM_SETFOCUS) HideCaret(hwnd);
+  return result;
+}
+
 LRESULT CALLBACK Win32Gui::LinkProc(HWND hwnd, UINT msg, WPARAM wparam,
                                     LPARAM lparam, UINT_PTR id,
                                     DWORD_PTR self_ptr) {
@@ -1112,6 +1191,7 @@ LRESULT CALLBACK Win32Gui::LinkProc(HWND hwnd, UINT msg, WPARAM wparam,
       SetCursor(LoadCursorW(nullptr, IDC_HAND));
       return TRUE;
     case WM_MOUSEMOVE:
+      self->WakeLink(hwnd, lparam);
       if (!self->link_hot_) {
         self->link_hot_ = true;
         TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};

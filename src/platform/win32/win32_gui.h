@@ -23,6 +23,9 @@ inline constexpr int kSpinArrowsIdOffset = 100;
 /// Window classes of the main window and of the tab pages.
 inline constexpr wchar_t kMainWindowClass[] = L"QuillvaultWindow";
 inline constexpr wchar_t kTabPageClass[] = L"QuillvaultPage";
+/// The registered message a second start posts to the main window to bring
+/// it forward.
+inline constexpr wchar_t kShowRequestMessage[] = L"Quillvault.ShowRequest";
 /// The ID of the tray icon of the main window.
 inline constexpr UINT kTrayIconId = 1;
 
@@ -88,6 +91,9 @@ class Win32Gui : public Gui {
                                    LPARAM lparam);
   static LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wparam,
                                    LPARAM lparam);
+  static LRESULT CALLBACK ReadOnlyProc(HWND hwnd, UINT msg, WPARAM wparam,
+                                       LPARAM lparam, UINT_PTR id,
+                                       DWORD_PTR unused);
   static LRESULT CALLBACK LinkProc(HWND hwnd, UINT msg, WPARAM wparam,
                                    LPARAM lparam, UINT_PTR id, DWORD_PTR self);
   LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam);
@@ -107,6 +113,9 @@ class Win32Gui : public Gui {
   int FittedWidth(const Item& item, int width) const;
   void PlacePages();
   static void FitComboHeight(HWND combo, int height);
+  void AddTip();
+  void RestLink();
+  void WakeLink(HWND link, LPARAM where);
   void SelectTab(int index);
   void FocusFirstOnPage();
   bool Translate(MSG& msg);
@@ -119,6 +128,7 @@ class Win32Gui : public Gui {
   HINSTANCE instance_;
   Win32Dialogs* dialogs_;
   UINT taskbar_created_ = 0;
+  UINT show_request_ = 0;
   UINT dpi_ = 96;
   HWND main_ = nullptr;
   HWND tab_ = nullptr;
@@ -134,6 +144,10 @@ class Win32Gui : public Gui {
   int page_colour_ = COLOR_BTNFACE;
   HBRUSH page_brush_ = nullptr;
   bool link_hot_ = false;
+  HWND tip_control_ = nullptr;  // the control with the tooltip
+  std::wstring tip_text_;
+  bool tip_resting_ = false;
+  POINT rest_point_{};
   UniqueIcon icon_big_;
   UniqueIcon icon_small_;
   UniqueIcon tray_icon_;

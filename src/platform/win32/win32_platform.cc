@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/win32/win32_gui.h"
 #include "platform/win32/win32_util.h"
 #include "res/resource_ids.h"
 
@@ -515,6 +516,19 @@ uint32_t Win32System::CreateOwnedMutex(const std::string& name) {
   if (mutex == nullptr) return error != 0 ? error : ERROR_INVALID_HANDLE;
   // cppcheck-suppress resourceLeak ; kept open on purpose, see above
   return error;
+}
+
+bool Win32System::AskRunningInstanceToShow() {
+  HWND window = FindWindowW(kMainWindowClass, nullptr);
+  if (window == nullptr) return false;
+  const UINT message = RegisterWindowMessageW(kShowRequestMessage);
+  if (message == 0) return false;
+  // The user has just started this process, so it may come to the front;
+  // it hands that right on to the window it asks.
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != 0) AllowSetForegroundWindow(owner);
+  return PostMessageW(window, message, 0, 0) != FALSE;
 }
 
 std::string Win32System::UserLanguageName() {

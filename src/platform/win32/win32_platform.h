@@ -83,6 +83,7 @@ class Win32System : public System {
   std::string CommandLine() override;
   uint32_t RegisterMessage(const std::string& name) override;
   uint32_t CreateOwnedMutex(const std::string& name) override;
+  bool AskRunningInstanceToShow() override;
   std::string UserLanguageName() override;
   std::string_view PayloadData(Payload which) override;
 };

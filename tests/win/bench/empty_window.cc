@@ -9,7 +9,7 @@ namespace {
 constexpr wchar_t kClassName[] = L"QvEmptyWindow";
 constexpr wchar_t kTitle[] = L"Empty window";
 constexpr int kInnerWidth = 500;
-constexpr int kInnerHeight = 200;
+constexpr int kInnerHeight = 235;  // as the program's window
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wparam,
                             LPARAM lparam) {

@@ -91,8 +91,9 @@ TEST_F(StartupE2E, LowerCaseBSelectsUnattendedModeOnly) {
   EXPECT_TRUE(Exists(work_ + "\\7z.exe"));
 }
 
-TEST_F(StartupE2E, SecondInstanceShowsAppRunningAndEndsWithZero) {
-  // This process holds the instance mutex as a running instance would.
+TEST_F(StartupE2E, UnreachableFirstInstanceShowsAppRunningAndEndsWithZero) {
+  // This process holds the instance mutex as a running instance would, but
+  // has no window to bring forward.
   HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Quillvault");
   ASSERT_NE(mutex, nullptr);
   const RunResult r = Start("");

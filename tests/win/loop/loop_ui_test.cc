@@ -260,15 +260,22 @@ LinkRead ReadLink(const std::string& path) {
   return read;
 }
 
+// The link goes to the desktop the shell names, also when it has been moved
+// out of the user's profile folder.
 TEST_F(LoopUiTest, DesktopShortcutPointsAtTheProgramAndDisablesTheButton) {
+  const std::string desktop = home_ + "\\Synced\\Desktop";
+  ASSERT_TRUE(e2e::MakeFolders(desktop));
+  MovedDesktop moved(desktop);
+  ASSERT_TRUE(moved.set());
   Launch();
   app_->ShowTab(3);
   ASSERT_TRUE(app_->View(Id(Control::ButtonDesktopShortcut)).enabled);
   Click(Control::ButtonDesktopShortcut);
-  const std::string link = home_ + "\\Desktop\\Quillvault.lnk";
+  const std::string link = desktop + "\\Quillvault.lnk";
   ASSERT_TRUE(WaitFor([&] { return e2e::Exists(link); }));
   EXPECT_TRUE(WaitFor(
       [&] { return !app_->View(Id(Control::ButtonDesktopShortcut)).enabled; }));
+  EXPECT_FALSE(e2e::Exists(home_ + "\\Desktop\\Quillvault.lnk"));
 
   const LinkRead read = ReadLink(link);
   ASSERT_TRUE(read.loaded);

@@ -205,5 +205,33 @@ TEST_F(TrayUiTest, DoubleClickOpensTheMenuNotTheWindow) {
   EXPECT_TRUE(running());
 }
 
+// A second start brings the window out of the tray and ends by itself: a
+// box would hold it until answered.
+TEST_F(TrayUiTest, SecondStartShowsTheWindowAndEndsQuietly) {
+  Launch(false);
+  ASSERT_TRUE(WaitFor([&] { return app_->WindowVisible(); }));
+  CloseToTray();
+
+  AppUnderTest second;
+  ASSERT_TRUE(second.Start(work_ + "\\quillvault.exe", work_,
+                           {{"USERPROFILE", home_}}, "shell"));
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
+                               FALSE, second.process_id());
+  ASSERT_NE(process, nullptr);
+  const DWORD waited = WaitForSingleObject(process, 15000);
+  DWORD code = 999;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  EXPECT_TRUE(second.AnswerBoxes().empty()) << "the second start showed a box";
+  ASSERT_EQ(waited, WAIT_OBJECT_0) << "the second start did not end";
+  EXPECT_EQ(code, 0u);
+
+  EXPECT_TRUE(WaitFor([&] {
+    return app_->WindowVisible() && !app_->TrayIconPresent();
+  }, 5000));
+  EXPECT_EQ(GetForegroundWindow(), app_->main_window());
+  EXPECT_TRUE(running());
+}
+
 }  // namespace
 }  // namespace qv::ui

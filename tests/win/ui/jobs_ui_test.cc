@@ -268,6 +268,37 @@ TEST_F(JobsUiTest, RestoreRoundTripGivesBackTheProfileByteForByte) {
       << Status();
 }
 
+// Enter alone on the warning before a restore keeps the profile: No is the
+// default button.
+TEST_F(JobsUiTest, EnterOnTheRestoreWarningKeepsTheProfile) {
+  Launch(/*reopen=*/0);
+  BackupNow();
+  ASSERT_TRUE(e2e::WriteBytes(profile_ + "\\profiles.ini", "current"));
+  const e2e::Tree current = e2e::ReadTree(profile_);
+
+  ASSERT_TRUE(Click(Control::ButtonRestore));
+  ASSERT_EQ(Answer(IDYES).title, "Restore");
+  ChooseFile(Archive());
+  ASSERT_FALSE(HasFatalFailure());
+  std::vector<std::string> texts;
+  const HWND warning = app_->WaitForDialog(&texts, kStepTimeoutMs);
+  ASSERT_NE(warning, nullptr);
+  ASSERT_EQ(e2e::TitleOf(warning), "Warning");
+  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == warning; }));
+  ASSERT_TRUE(SendKeys("Return"));
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(warning); }, kStepTimeoutMs))
+      << "Enter did not close the warning";
+
+  // No answered it: the restore is called off, and nothing is restored.
+  const SeenBox notice = Answer(IDOK);
+  EXPECT_EQ(notice.title, "Cancelled");
+  EXPECT_EQ(notice.text, "Your restore request has been cancelled.");
+  const e2e::Tree after = e2e::ReadTree(profile_);
+  EXPECT_TRUE(after == current) << e2e::Differences(after, current);
+  ExpectNothingBesideTheProfile();
+  EXPECT_EQ(Log().find("Restore Successful"), std::string::npos) << Log();
+}
+
 TEST_F(JobsUiTest, CorruptArchiveLeavesTheProfileAsItWas) {
   Launch(/*reopen=*/0);
   BackupNow();

@@ -369,4 +369,41 @@ bool SendKeys(const std::string& keys) {
   return Xdotool("key " + keys);
 }
 
+namespace {
+constexpr wchar_t kShellFoldersKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell "
+    L"Folders";
+}  // namespace
+
+MovedDesktop::MovedDesktop(const std::string& folder) {
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kShellFoldersKey, 0, nullptr, 0,
+                      KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
+                      nullptr) != ERROR_SUCCESS) {
+    key_ = nullptr;
+    return;
+  }
+  DWORD size = sizeof old_;
+  had_ = RegQueryValueExW(key_, L"Desktop", nullptr, &old_type_,
+                          reinterpret_cast<BYTE*>(old_), &size) ==
+         ERROR_SUCCESS;
+  old_size_ = size;
+  const std::wstring wide = e2e::W(folder);
+  set_ = RegSetValueExW(
+             key_, L"Desktop", 0, REG_EXPAND_SZ,
+             reinterpret_cast<const BYTE*>(wide.c_str()),
+             static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t))) ==
+         ERROR_SUCCESS;
+}
+
+MovedDesktop::~MovedDesktop() {
+  if (key_ == nullptr) return;
+  if (had_) {
+    RegSetValueExW(key_, L"Desktop", 0, old_type_,
+                   reinterpret_cast<const BYTE*>(old_), old_size_);
+  } else {
+    RegDeleteValueW(key_, L"Desktop");
+  }
+  RegCloseKey(key_);
+}
+
 }  // namespace qv::ui

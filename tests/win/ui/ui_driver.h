@@ -104,6 +104,27 @@ class AppUnderTest {
   HWND main_ = nullptr;
 };
 
+/// The user's desktop folder moved to `folder`, as the shell records it
+/// (the user's shell folders in the registry), while this object lives; the
+/// earlier value comes back at its end. Programs started meanwhile find the
+/// desktop there.
+class MovedDesktop {
+ public:
+  explicit MovedDesktop(const std::string& folder);
+  ~MovedDesktop();
+  MovedDesktop(const MovedDesktop&) = delete;
+  MovedDesktop& operator=(const MovedDesktop&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  HKEY key_ = nullptr;
+  bool had_ = false;
+  bool set_ = false;
+  DWORD old_type_ = REG_EXPAND_SZ;
+  DWORD old_size_ = 0;
+  wchar_t old_[MAX_PATH * 2] = {};
+};
+
 using e2e::WaitFor;
 
 /// Real input on the X display through xdotool; Wine maps window

@@ -209,7 +209,7 @@ TEST_F(Win32GuiTest, MovingToAScreenOfAnotherDpiScalesEverything) {
   RECT inner{};
   GetClientRect(main_, &inner);
   EXPECT_EQ(inner.right, 750);
-  EXPECT_EQ(inner.bottom, 300);
+  EXPECT_EQ(inner.bottom, MulDiv(kWindowHeight, 144, 96));
   for (Control c : {ButtonRestore, OptionSaturday, ButtonOpenLog}) {
     const ControlRow* desc = nullptr;
     for (const ControlRow& row : MainWindowControls()) {
@@ -234,7 +234,7 @@ TEST_F(Win32GuiTest, MovingToAScreenOfAnotherDpiScalesEverything) {
   RECT bar{};
   GetWindowRect(status, &bar);
   MapWindowPoints(HWND_DESKTOP, main_, reinterpret_cast<POINT*>(&bar), 2);
-  EXPECT_EQ(bar.bottom, 300);
+  EXPECT_EQ(bar.bottom, MulDiv(kWindowHeight, 144, 96));
   EXPECT_EQ(bar.right, 750);
 }
 

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <oleacc.h>
+
 #include "e2e_support.h"
 #include "i18n/string_table.h"
 #include "platform/gui.h"
+#include "platform/win32/win32_gui.h"
 #include "platform/win32/win32_platform.h"
 #include "settings/pref_store.h"
 #include "ui/window_layout.h"
@@ -94,6 +97,9 @@ class WindowUiTest : public ::testing::Test {
     home_ = e2e::MakeTempFolder("ui-home");
     ASSERT_TRUE(e2e::MakeFolders(home_ + "\\AppData\\Roaming\\Thunderbird"));
     ASSERT_TRUE(e2e::MakeFolders(home_ + "\\Desktop"));
+    // The shortcut goes to the desktop the shell names: the test's own.
+    desktop_ = std::make_unique<MovedDesktop>(home_ + "\\Desktop");
+    ASSERT_TRUE(desktop_->set());
     ASSERT_TRUE(e2e::MakeFolders(work_ + "\\Lang\\x.lng"));
     for (const char* name : {"dutch.lng", "german.lng", "russian.lng"}) {
       std::string bytes;
@@ -107,6 +113,7 @@ class WindowUiTest : public ::testing::Test {
       EXPECT_EQ(app_->End(MenuId(MenuItem::QuitApp)), 0u);
     }
     app_.reset();
+    desktop_.reset();
     e2e::RemoveTree(work_);
     e2e::RemoveTree(home_);
   }
@@ -136,7 +143,9 @@ class WindowUiTest : public ::testing::Test {
     if (!desc.text_key.empty()) {
       return table.GetText(desc.text_group, desc.text_key);
     }
-    if (desc.kind == ControlKind::kCombo) return "Select Language:";
+    if (desc.kind == ControlKind::kCombo) {
+      return table.GetText("Names", "LanguagePrompt");
+    }
     return std::string(desc.fixed_text);
   }
 
@@ -158,7 +167,7 @@ class WindowUiTest : public ::testing::Test {
         EXPECT_EQ(r.left, 0);
         EXPECT_EQ(r.right, inner.cx);
         EXPECT_EQ(r.bottom, inner.cy);
-        EXPECT_GE(r.top, s(175));
+        EXPECT_GE(r.top, s(210));
         continue;
       }
       EXPECT_EQ(r.left, s(desc.x));
@@ -200,12 +209,19 @@ class WindowUiTest : public ::testing::Test {
 
   std::string work_;
   std::string home_;
+  std::unique_ptr<MovedDesktop> desktop_;
   std::unique_ptr<AppUnderTest> app_;
 };
 
+// The labels that only name a field for accessibility tools.
+bool NamingLabel(Control c) {
+  return c == Control::HourName || c == Control::MinuteName ||
+         c == Control::LanguageName;
+}
+
 bool StartsHidden(Control c) {
   return c == Control::TextMonth || c == Control::ButtonDeleteTask ||
-         c == Control::ButtonOpenLocation;
+         c == Control::ButtonOpenLocation || NamingLabel(c);
 }
 
 bool StartsDisabled(Control c) {
@@ -240,9 +256,14 @@ TEST_F(WindowUiTest, EnglishWindowShowsItsDescription) {
   EXPECT_EQ(app_->TrackMax(bar), 9);
   EXPECT_EQ(app_->TrackTicks(bar), 10);
   EXPECT_EQ(app_->TrackPosition(bar), 0);
+  // Each language by its own name; English, in use, has no file here.
+  const std::map<std::string, std::string> own_names = {
+      {"dutch.lng", "Nederlands"},
+      {"german.lng", "Deutsch"},
+      {"russian.lng", "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9"}};
   std::vector<std::string> items = {"Select Language:"};
   for (const std::string& name : ListedLanguageFiles(work_ + "\\Lang"))
-    items.push_back(name);
+    items.push_back(own_names.at(name));
   ASSERT_EQ(items.size(), 4u);  // the folder x.lng is not one of them
   const int combo = ControlId(Control::LanguageCombo);
   EXPECT_EQ(app_->ComboItems(combo), items);
@@ -338,6 +359,76 @@ TEST_F(WindowUiTest, GermanWindowShowsGermanCaptions) {
   ExpectTexts(german);
 }
 
+std::string ClassOfWindow(HWND hwnd) {
+  wchar_t cls[32] = {};
+  GetClassNameW(hwnd, cls, 32);
+  return e2e::U(cls);
+}
+
+// The name the accessibility layer reports for the window's client object;
+// "<none>" when it reports none.
+std::string AccessibleName(HWND hwnd) {
+  using FromWindow = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
+  const auto from_window = reinterpret_cast<FromWindow>(reinterpret_cast<void*>(
+      GetProcAddress(LoadLibraryW(L"oleacc.dll"), "AccessibleObjectFromWindow")));
+  IAccessible* object = nullptr;
+  if (from_window == nullptr ||
+      FAILED(from_window(hwnd, static_cast<DWORD>(OBJID_CLIENT),
+                         IID_IAccessible, reinterpret_cast<void**>(&object)))) {
+    return "<none>";
+  }
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  std::string result = "<none>";
+  if (object->get_accName(self, &name) == S_OK && name != nullptr) {
+    result = e2e::U(name);
+    SysFreeString(name);
+  }
+  object->Release();
+  return result;
+}
+
+// Accessibility tools name an input field after the label just before it
+// among its siblings; fields without a visible caption have a hidden one.
+TEST_F(WindowUiTest, EveryInputFieldIsNamedByTheLabelBeforeIt) {
+  Launch({{"Language", "2"}});
+  Win32FileSystem fs;
+  Win32Text text;
+  PrefStore prefs(fs, text);
+  StringTable german;
+  german.LoadLanguage(work_ + "\\Lang\\german.lng", prefs);
+  const auto rows = MainWindowControls();
+  int fields = 0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const ControlKind kind = rows[i].kind;
+    if (kind != ControlKind::kEditField && kind != ControlKind::kReadOnlyField &&
+        kind != ControlKind::kSpin && kind != ControlKind::kCombo &&
+        kind != ControlKind::kTrackBar) {
+      continue;
+    }
+    ++fields;
+    SCOPED_TRACE(static_cast<int>(rows[i].control));
+    HWND field = app_->Find(ControlId(rows[i].control));
+    ASSERT_NE(field, nullptr);
+    HWND label = GetWindow(field, GW_HWNDPREV);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(Lower(ClassOfWindow(label)), "static");
+    const std::string name = app_->Text(label);
+    EXPECT_EQ(name, german.GetText(rows[i - 1].text_group,
+                                   rows[i - 1].text_key));
+    EXPECT_GE(name.size(), 4u);
+    // Wine's accessibility layer, like Windows', names an edit field after
+    // that label.
+    if (Lower(ClassOfWindow(field)) == "edit") {
+      EXPECT_EQ(AccessibleName(field), name);
+    }
+  }
+  EXPECT_EQ(fields, 7);
+}
+
 TEST_F(WindowUiTest, StartInTrayShowsNoWindowButTheIcon) {
   Launch({{"OpenToTray", "1"}, {"Compression", "12"}});
   EXPECT_FALSE(app_->WindowVisible());
@@ -361,6 +452,139 @@ class HighDpiWindowUiTest : public WindowUiTest {
 TEST_F(HighDpiWindowUiTest, EverythingIsScaledByOneAndAHalf) {
   Launch();
   ExpectLayout(144);
+}
+
+// The layout rule, checked on the real window in every language at 96 and
+// 144 DPI: on every tab page, no control that can be shown covers another,
+// every caption fits its control as its own font draws it, and nothing
+// leaves the page.
+class LayoutRuleUiTest : public WindowUiTest {
+ protected:
+  void TearDown() override {
+    WindowUiTest::TearDown();
+    EXPECT_TRUE(SetScreenDpi(96));
+  }
+
+  struct Placed {
+    Control control;
+    ControlKind kind;
+    HWND hwnd;
+    RECT rect;  // in the page's inner area, the spin box with its arrows
+  };
+
+  // The width and height the caption needs in the program's font, the
+  // system's message font (a font handle of the program means nothing in
+  // this process); `wrap_width` > 0 wraps it at that width.
+  static SIZE Needed(HWND control, int wrap_width) {
+    const int length = GetWindowTextLengthW(control);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    GetWindowTextW(control, text.data(), length + 1);
+    text.resize(static_cast<size_t>(length));
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT r{0, 0, wrap_width, 0};
+    DrawTextW(dc, text.c_str(), length, &r,
+              DT_CALCRECT | (wrap_width > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return {r.right - r.left, r.bottom - r.top};
+  }
+
+  void CheckPages(const std::string& language, int dpi) {
+    auto s = [dpi](int v) { return MulDiv(v, dpi, kFieldsDpi); };
+    std::map<int, std::vector<Placed>> pages;
+    for (const ControlRow& desc : MainWindowControls()) {
+      if (desc.tab < 1 || NamingLabel(desc.control)) continue;
+      const ControlView v = app_->View(ControlId(desc.control));
+      ASSERT_TRUE(v.found);
+      Placed placed{desc.control, desc.kind, v.hwnd, v.rect};
+      if (desc.kind == ControlKind::kSpin) {
+        placed.rect.right =
+            app_->View(ControlId(desc.control) + kSpinArrowsIdOffset).rect.right;
+      }
+      pages[desc.tab].push_back(placed);
+    }
+    for (auto& [tab, controls] : pages) {
+      app_->ShowTab(tab - 1);
+      RECT page{};
+      GetClientRect(GetParent(controls.front().hwnd), &page);
+      for (size_t i = 0; i < controls.size(); ++i) {
+        const Placed& a = controls[i];
+        const RECT& r = a.rect;
+        SCOPED_TRACE(language + " at " + std::to_string(dpi) + " DPI, tab " +
+                     std::to_string(tab) + ", control " +
+                     std::to_string(static_cast<int>(a.control)) + " \"" +
+                     app_->Text(a.hwnd) + "\"");
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        EXPECT_LE(r.right, page.right) << "leaves the page";
+        EXPECT_LE(r.bottom, page.bottom) << "leaves the page";
+        const int width = r.right - r.left;
+        const int height = r.bottom - r.top;
+        switch (a.kind) {
+          case ControlKind::kLabel:
+          case ControlKind::kHyperlink:
+            if (height <= s(20)) {
+              EXPECT_LE(Needed(a.hwnd, 0).cx, width) << "cut";
+            } else {
+              EXPECT_LE(Needed(a.hwnd, width).cy, height) << "cut";
+            }
+            break;
+          case ControlKind::kButton:
+            // The edge and the focus frame take a few pixels on each side.
+            EXPECT_LE(Needed(a.hwnd, 0).cx + s(8), width) << "cut";
+            break;
+          case ControlKind::kCheck:
+          case ControlKind::kOption:
+            EXPECT_LE(Needed(a.hwnd, 0).cx + GetSystemMetrics(SM_CXMENUCHECK) +
+                          s(4),
+                      width)
+                << "cut";
+            break;
+          case ControlKind::kFrame:
+            EXPECT_LE(Needed(a.hwnd, 0).cx + s(16), width) << "cut";
+            break;
+          default:
+            break;
+        }
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+          const Placed& b = controls[j];
+          // The frame holds the schedule's controls; the two Backup-path
+          // buttons take turns at one place.
+          if (a.kind == ControlKind::kFrame || b.kind == ControlKind::kFrame) {
+            continue;
+          }
+          if (a.control == Control::ButtonSetLocation &&
+              b.control == Control::ButtonOpenLocation) {
+            continue;
+          }
+          RECT both{};
+          EXPECT_FALSE(IntersectRect(&both, &a.rect, &b.rect))
+              << "covers control " << static_cast<int>(b.control) << " \""
+              << app_->Text(b.hwnd) << "\"";
+        }
+      }
+    }
+  }
+};
+
+TEST_F(LayoutRuleUiTest, NothingOverlapsIsCutOrLeavesThePage) {
+  const std::pair<const char*, const char*> languages[] = {
+      {"English", "1"}, {"German", "2"}, {"Dutch", "0"}, {"Russian", "3"}};
+  for (int dpi : {96, 144}) {
+    ASSERT_TRUE(SetScreenDpi(dpi));
+    for (const auto& [language, value] : languages) {
+      Launch({{"Language", value}});
+      CheckPages(language, dpi);
+      EXPECT_EQ(app_->End(MenuId(MenuItem::QuitApp)), 0u);
+      app_.reset();
+    }
+  }
 }
 
 }  // namespace
