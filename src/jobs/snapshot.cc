@@ -166,7 +166,7 @@ std::unique_ptr<Snapshot> SnapshotForBackup(
   Platform& p = app.platform;
   *restarted = false;
   RemoveStaleSnapshots(p, app.strings, in.profile);
-  if (!in.client_ended) return nullptr;
+  if (!in.client_ended || in.level == 0) return nullptr;
   std::string why_not;
   std::unique_ptr<Snapshot> snapshot = TakeSnapshot(
       p, app.strings, in.profile, BackupSnapshotSources(in, elsewhere), &why_not);

@@ -88,12 +88,14 @@ std::vector<SnapshotSource> BackupSnapshotSources(
 /// earlier backups are removed first. When the backup ended the mail client,
 /// the sources are copied into a snapshot and, with ReopenTB = 1, the client
 /// is started again at once (`restarted` is then set). Null when the backup
-/// reads the folders themselves: the client was not ended, or no snapshot
-/// could be made, which the log then says.
+/// reads the folders themselves: the client was not ended, the level is 0,
+/// or no snapshot could be made, which the log then says.
 ///
 /// A client that was not running gets no snapshot: nobody waits for it, and
 /// the copy would add its own time and a profile's size of writes to every
-/// such backup (at level 0 a good part of the backup's time) for nothing.
+/// such backup for nothing. Level 0 gets none either: storing moves every
+/// byte once, as the copy does, so the client would be back no sooner while
+/// the whole backup took about twice as long.
 std::unique_ptr<Snapshot> SnapshotForBackup(
     AppState& app, const BackupInputs& in,
     const std::vector<ProfilePlace>& elsewhere, BackupFront& front,

@@ -123,6 +123,18 @@ TEST_F(SnapshotTest, ClientNotRunningIsArchivedDirectly) {
   EXPECT_GT(IndexOf("start Thunderbird.exe"), IndexOf("start 7z.exe t "));
 }
 
+// Storing (level 0) moves every byte once, as the copy would: the client
+// waits for the store alone, and nothing is copied.
+TEST_F(SnapshotTest, LevelZeroStoresTheProfileItself) {
+  SettingsFile(0, /*reopen=*/1);
+  EXPECT_TRUE(WindowBackupOfARunningClient().done());
+  EXPECT_EQ(IndexOf("copy-tree"), fake_.trace.size());
+  EXPECT_EQ(read_from_, kProfile);
+  EXPECT_LT(IndexOf("start taskkill"), IndexOf("start 7z.exe a "));
+  EXPECT_GT(IndexOf("start Thunderbird.exe"), IndexOf("start 7z.exe t "));
+  EXPECT_EQ(ClientStarts(), 1);
+}
+
 // A file the copy cannot read stops the copy half way: what was copied is
 // removed, the log says why, and 7-Zip reads the profile itself while the
 // client stays closed. 7-Zip then meets the same file; its failure is the
