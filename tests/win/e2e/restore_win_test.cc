@@ -223,6 +223,20 @@ class ElsewhereJobs : public InProcessJobs {
   std::vector<std::string> Beside(const std::string& place) const {
     return ListFolder(place.substr(0, place.rfind('\\')));
   }
+  // The three profiles hold these trees, and nothing of a restore is left
+  // beside any of them.
+  void ExpectThreeProfiles(const Tree& main, const Tree& near_tree,
+                           const Tree& far_tree) {
+    const Tree main_after = ReadTree(profile_);
+    const Tree near_after = ReadTree(near_);
+    const Tree far_after = ReadTree(far_);
+    EXPECT_TRUE(main_after == main) << Differences(main_after, main);
+    EXPECT_TRUE(near_after == near_tree) << Differences(near_after, near_tree);
+    EXPECT_TRUE(far_after == far_tree) << Differences(far_after, far_tree);
+    EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
+    EXPECT_EQ(Beside(near_), std::vector<std::string>{"main"});
+    EXPECT_EQ(Beside(far_), std::vector<std::string>{"work profile"});
+  }
 
   std::string other_, near_, far_;
 };
@@ -264,15 +278,7 @@ TEST_F(ElsewhereJobs, RoundTripOfThreeProfilesByteForByte) {
   RemoveTree(far_.substr(0, far_.rfind('\\')));
   Restore(Archive());
   EXPECT_EQ(LastBox(), "Success: Restore Completed");
-  const Tree main_after = ReadTree(profile_);
-  const Tree near_after = ReadTree(near_);
-  const Tree far_after = ReadTree(far_);
-  EXPECT_TRUE(main_after == main) << Differences(main_after, main);
-  EXPECT_TRUE(near_after == near_before) << Differences(near_after, near_before);
-  EXPECT_TRUE(far_after == far_before) << Differences(far_after, far_before);
-  EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
-  EXPECT_EQ(Beside(near_), std::vector<std::string>{"main"});
-  EXPECT_EQ(Beside(far_), std::vector<std::string>{"work profile"});
+  ExpectThreeProfiles(main, near_before, far_before);
 }
 
 TEST_F(ElsewhereJobs, RestoreFailingHalfWayLeavesAllThreeAsTheyWere) {
@@ -296,15 +302,7 @@ TEST_F(ElsewhereJobs, RestoreFailingHalfWayLeavesAllThreeAsTheyWere) {
   EXPECT_EQ(LastBox(), "Error: The folder \"" + near_ +
                            "\" could not be replaced. Your Thunderbird data "
                            "has not been changed.");
-  const Tree main_after = ReadTree(profile_);
-  const Tree near_after = ReadTree(near_);
-  const Tree far_after = ReadTree(far_);
-  EXPECT_TRUE(main_after == main) << Differences(main_after, main);
-  EXPECT_TRUE(near_after == near_before) << Differences(near_after, near_before);
-  EXPECT_TRUE(far_after == far_before) << Differences(far_after, far_before);
-  EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
-  EXPECT_EQ(Beside(near_), std::vector<std::string>{"main"});
-  EXPECT_EQ(Beside(far_), std::vector<std::string>{"work profile"});
+  ExpectThreeProfiles(main, near_before, far_before);
 }
 
 TEST_F(ElsewhereJobs, PlaceOnADriveThatIsNotThereChangesNothing) {
