@@ -24,6 +24,8 @@ constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
     {"Messages", "NoProfile"},
     {"MainWindow", "ButtonCancel"},
     {"Messages", "StatusTesting"},
+    {"Messages", "StatusCopying"},
+    {"Messages", "MsgSuccessBack"},
     {"Messages", "StatusRestore"},
     {"Messages", "StatusSaved"},
     {"Messages", "StatusRestored"},

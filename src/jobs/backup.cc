@@ -312,6 +312,11 @@ JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
                        const std::vector<ProfilePlace>& elsewhere,
                        BackupFront& front) {
   Platform& p = app.platform;
+  // Stopped during the snapshot's copy: 7-Zip does not start.
+  if (front.Cancelled()) {
+    return JobOutcome::Cancelled(
+        app.strings.Format("LogMessages", "LogBackupCancelled", in.folder));
+  }
   SetAsideCutOffArchive(p, app.strings, in);
   RemoveStaleFreshArchives(p.fs, p.text, in);
   const std::string fresh = FreshArchiveName(p.fs, in);
@@ -400,7 +405,7 @@ JobOutcome RunBackupCore(AppState& app, const BackupInputs& in,
   // The client was ended by this job, so it comes back after a failure too;
   // after a snapshot it is back already, and only the front's word is left.
   if (ReadSettingNumber(app.prefs, kKeyReopenTB, 0) == 1) {
-    front.BeforeRestart(outcome);
+    front.BeforeRestart(outcome, restarted);
     if (!restarted) RestartMailClient(p.launcher, front.RestartName());
   }
   return outcome;
@@ -460,6 +465,10 @@ class WindowFront : public BackupFront {
         step == ArchiverStep::kWrite ? "StatusBackup" : "StatusTesting"));
     watch_.Wait(archiver);
   }
+  void WaitForCopy(Program& copy) override {
+    watch_.SetLabel(app_.strings.GetText("Messages", "StatusCopying"));
+    watch_.Wait(copy);
+  }
   bool Cancelled() const override { return watch_.cancelled(); }
   void Done() override { Status("MainWindow", "StatusBarText"); }
   void Logged(const JobOutcome& outcome) override {
@@ -467,9 +476,12 @@ class WindowFront : public BackupFront {
       Box(app_, "Error", outcome.reason, BoxIcon::kError);
     }
   }
-  void BeforeRestart(const JobOutcome& outcome) override {
+  void BeforeRestart(const JobOutcome& outcome, bool client_back) override {
     if (outcome.done()) {
-      Box(app_, "SuccessMsg", app_.strings.GetText("Messages", "MsgSuccess"),
+      // After a snapshot the client is open again: no restart to announce.
+      Box(app_, "SuccessMsg",
+          app_.strings.GetText("Messages",
+                               client_back ? "MsgSuccessBack" : "MsgSuccess"),
           BoxIcon::kInformation);
     }
   }
@@ -494,7 +506,7 @@ class UnattendedFront : public BackupFront {
   bool Cancelled() const override { return false; }
   void Done() override {}
   void Logged(const JobOutcome&) override {}
-  void BeforeRestart(const JobOutcome&) override {}
+  void BeforeRestart(const JobOutcome&, bool) override {}
   const char* RestartName() const override { return kRestartUnattended; }
 };
 

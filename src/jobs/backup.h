@@ -154,14 +154,17 @@ class BackupFront {
   virtual bool ReadsProgress() const = 0;
   /// Returns once the archiver has ended.
   virtual void WaitForArchiver(Program& archiver, ArchiverStep step) = 0;
-  /// The user ended the archiver during a wait.
+  /// Returns once the copy into the snapshot has ended.
+  virtual void WaitForCopy(Program& copy) { copy.WaitForExit(); }
+  /// The user ended the archiver, or stopped the job during the copy.
   virtual bool Cancelled() const = 0;
   /// The archiver's work is over; the outcome is logged next.
   virtual void Done() = 0;
   /// The outcome is logged.
   virtual void Logged(const JobOutcome& outcome) = 0;
-  /// `ReopenTB` is 1: the mail client is started right after this.
-  virtual void BeforeRestart(const JobOutcome& outcome) = 0;
+  /// `ReopenTB` is 1: the mail client is started right after this, or
+  /// `client_back`: it was started again after the snapshot.
+  virtual void BeforeRestart(const JobOutcome& outcome, bool client_back) = 0;
   /// The name the mail client is started by.
   virtual const char* RestartName() const = 0;
 };

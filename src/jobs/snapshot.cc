@@ -95,7 +95,8 @@ void RemoveStaleSnapshots(Platform& p, StringTable& strings,
 
 std::unique_ptr<Snapshot> TakeSnapshot(
     Platform& p, StringTable& strings, const std::string& profile,
-    const std::vector<SnapshotSource>& sources, std::string* why_not) {
+    const std::vector<SnapshotSource>& sources, std::string* why_not,
+    const CopyRunner& run) {
   auto failed = [&](const std::string& path) {
     *why_not = strings.Format("LogMessages", "LogSnapshotFailed", path);
     return nullptr;
@@ -130,20 +131,24 @@ std::unique_ptr<Snapshot> TakeSnapshot(
     snapshot.reset();
     return failed(folder);
   }
-  for (const SnapshotSource& source : sources) {
-    std::string unreadable;
-    if (!MakeLeadingFolders(p.fs, folder, source.name)) {
-      unreadable = folder;
-    } else if (!p.fs.CopyTree(source.folder, snapshot->PathOf(source.name),
-                              &unreadable)) {
-      if (unreadable.empty()) unreadable = source.folder;
-    } else {
-      continue;
+  std::string unreadable;
+  const std::function<bool()> copy = [&] {
+    for (const SnapshotSource& source : sources) {
+      if (!MakeLeadingFolders(p.fs, folder, source.name)) {
+        unreadable = folder;
+        return false;
+      }
+      if (!p.fs.CopyTree(source.folder, snapshot->PathOf(source.name),
+                         &unreadable)) {
+        if (unreadable.empty()) unreadable = source.folder;
+        return false;
+      }
     }
-    snapshot.reset();  // removes what was copied
-    return failed(unreadable);
-  }
-  return snapshot;
+    return true;
+  };
+  if (run ? run(copy) : copy()) return snapshot;
+  snapshot.reset();  // removes what was copied
+  return failed(unreadable.empty() ? folder : unreadable);
 }
 
 std::string ElsewhereSnapshotName(size_t i) {
@@ -168,12 +173,23 @@ std::unique_ptr<Snapshot> SnapshotForBackup(
   RemoveStaleSnapshots(p, app.strings, in.profile);
   if (!in.client_ended || in.level == 0) return nullptr;
   std::string why_not;
-  std::unique_ptr<Snapshot> snapshot = TakeSnapshot(
-      p, app.strings, in.profile, BackupSnapshotSources(in, elsewhere), &why_not);
+  const CopyRunner beside_the_window = [&](const std::function<bool()>& copy) {
+    std::unique_ptr<Program> work = p.launcher.StartWork(copy);
+    front.WaitForCopy(*work);
+    work->WaitForExit();
+    int code = 1;
+    return work->ExitCode(&code) && code == 0;
+  };
+  std::unique_ptr<Snapshot> snapshot =
+      TakeSnapshot(p, app.strings, in.profile,
+                   BackupSnapshotSources(in, elsewhere), &why_not,
+                   beside_the_window);
   if (!snapshot) {
     WriteLog(p, kLogName, why_not);
     return nullptr;
   }
+  // Stopped during the copy: the snapshot goes, and 7-Zip does not start.
+  if (front.Cancelled()) return nullptr;
   if (ReadSettingNumber(app.prefs, kKeyReopenTB, 0) == 1) {
     RestartMailClient(p.launcher, front.RestartName());
     *restarted = true;

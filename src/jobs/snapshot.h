@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,15 +66,20 @@ class Snapshot {
 void RemoveStaleSnapshots(Platform& p, StringTable& strings,
                           const std::string& profile);
 
+/// Runs the copies of a snapshot and returns what `copy` returned (false:
+/// one failed); the window's backup runs them beside its window.
+using CopyRunner = std::function<bool(const std::function<bool()>& copy)>;
+
 /// Copies each source into a new snapshot beside `profile`, keeping times
-/// and attributes. Null when the volume lacks room (free space below the
+/// and attributes, through `run` (at once when it is empty). Null when the volume lacks room (free space below the
 /// sources' size twice, for the copy and an archive as large, plus
 /// kSnapshotSpareBytes) or a copy fails; then nothing of it is left and
 /// `why_not` holds the log line that says why.
 std::unique_ptr<Snapshot> TakeSnapshot(Platform& p, StringTable& strings,
                                        const std::string& profile,
                                        const std::vector<SnapshotSource>& sources,
-                                       std::string* why_not);
+                                       std::string* why_not,
+                                       const CopyRunner& run = nullptr);
 
 /// The name in the snapshot of the copy of the `i`th profile from elsewhere
 /// (counted from 0).
@@ -87,9 +93,11 @@ std::vector<SnapshotSource> BackupSnapshotSources(
 /// The snapshot step of a backup, before 7-Zip runs. Snapshots left by
 /// earlier backups are removed first. When the backup ended the mail client,
 /// the sources are copied into a snapshot and, with ReopenTB = 1, the client
-/// is started again at once (`restarted` is then set). Null when the backup
-/// reads the folders themselves: the client was not ended, the level is 0,
-/// or no snapshot could be made, which the log then says.
+/// is started again at once (`restarted` is then set). The copy runs beside
+/// the front's wait, so the window shows it and takes Cancel, which ends the
+/// job once the copy is over. Null when the backup reads the folders
+/// themselves: the client was not ended, the level is 0, or no snapshot
+/// could be made, which the log then says; also when the job was stopped.
 ///
 /// A client that was not running gets no snapshot: nobody waits for it, and
 /// the copy would add its own time and a profile's size of writes to every

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "jobs/backup.h"
@@ -109,9 +110,34 @@ TEST_F(SnapshotTest, ClosedThenCopiedThenStartedAgainThen7Zip) {
     EXPECT_FALSE(AnySnapshotLeft());
     EXPECT_EQ(Log().find("snapshot"), std::string::npos) << Log();
   }
-  // The window still says that the backup succeeded, at its end.
-  EXPECT_EQ(Boxes().back(),
-            "Success: Backup Completed, Re-starting Thunderbird");
+  // The window still says that the backup succeeded, at its end, but not
+  // that the client is being started again: it is back already.
+  EXPECT_EQ(Boxes().back(), "Success: Backup Completed");
+}
+
+// The copy runs beside the window's wait: the status bar says what happens,
+// and Cancel ends the job once the copy is over, before 7-Zip starts. The
+// client, ended by the job, comes back once.
+TEST_F(SnapshotTest, WindowShowsTheCopyAndTakesCancelDuringIt) {
+  SettingsFile(5, /*reopen=*/1);
+  gui_.events = {MakeEvent(EventKind::kTimer),
+                 MakeEvent(EventKind::kControl, Control::ButtonCreateBackup)};
+  const JobOutcome outcome = WindowBackupOfARunningClient();
+  EXPECT_EQ(outcome.end, JobEnd::kCancelled);
+  EXPECT_NE(std::find_if(gui_.status_history.begin(),
+                         gui_.status_history.end(),
+                         [](const std::string& text) {
+                           return text.rfind("Copying the profile", 0) == 0;
+                         }),
+            gui_.status_history.end());
+  EXPECT_LT(IndexOf("copy-tree"), fake_.trace.size());
+  EXPECT_EQ(IndexOf("start 7z.exe"), fake_.trace.size());
+  EXPECT_EQ(ClientStarts(), 1);
+  EXPECT_GT(IndexOf("start Thunderbird.exe"), IndexOf("copy-tree"));
+  EXPECT_FALSE(AnySnapshotLeft());
+  EXPECT_NE(Log().find("Backup cancelled by the user"), std::string::npos)
+      << Log();
+  EXPECT_EQ(Boxes().size(), 1u) << "only the question to close the client";
 }
 
 TEST_F(SnapshotTest, ClientNotRunningIsArchivedDirectly) {
@@ -133,6 +159,8 @@ TEST_F(SnapshotTest, LevelZeroStoresTheProfileItself) {
   EXPECT_LT(IndexOf("start taskkill"), IndexOf("start 7z.exe a "));
   EXPECT_GT(IndexOf("start Thunderbird.exe"), IndexOf("start 7z.exe t "));
   EXPECT_EQ(ClientStarts(), 1);
+  EXPECT_EQ(Boxes().back(),
+            "Success: Backup Completed, Re-starting Thunderbird");
 }
 
 // A file the copy cannot read stops the copy half way: what was copied is

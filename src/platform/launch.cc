@@ -1,6 +1,7 @@
 #include "platform/launch.h"
 
 #include "base/text.h"
+#include "platform/ports.h"
 
 namespace qv {
 
@@ -69,6 +70,32 @@ bool OutputLines::TakeRest(std::string* line) {
   *line = CleanLine(pending_);
   pending_.clear();
   return true;
+}
+
+namespace {
+
+// Work that ended before it was handed back.
+class FinishedWork : public Program {
+ public:
+  explicit FinishedWork(bool succeeded) : succeeded_(succeeded) {}
+  bool StillRunning() override { return false; }
+  bool ReadOutputLine(std::string*) override { return false; }
+  std::string TakeAvailableOutput() override { return ""; }
+  void Terminate() override {}
+  void WaitForExit() override {}
+  bool ExitCode(int* code) override {
+    *code = succeeded_ ? 0 : 1;
+    return true;
+  }
+
+ private:
+  bool succeeded_;
+};
+
+}  // namespace
+
+std::unique_ptr<Program> Launcher::StartWork(std::function<bool()> work) {
+  return std::make_unique<FinishedWork>(work());
 }
 
 }  // namespace qv

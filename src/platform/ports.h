@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -224,6 +225,11 @@ class Launcher {
                                    const std::string& parameters,
                                    const std::string& folder,
                                    const StartOptions& options) = 0;
+  /// Runs `work` beside the caller, so that a window can wait for it with
+  /// its events as for a program; the program ends with exit code 0 when
+  /// `work` returned true, else 1. Terminate does not stop it. This default
+  /// runs it to its end before it returns.
+  virtual std::unique_ptr<Program> StartWork(std::function<bool()> work);
 };
 
 /// The running processes.

@@ -602,6 +602,36 @@ StartResult FakeLauncher::StartProgram(const std::string& file,
   return result;
 }
 
+namespace {
+
+class FakeWork : public Program {
+ public:
+  explicit FakeWork(std::function<bool()> work) : work_(std::move(work)) {}
+  bool StillRunning() override { return !result_.has_value(); }
+  bool ReadOutputLine(std::string*) override { return false; }
+  std::string TakeAvailableOutput() override { return ""; }
+  void Terminate() override {}
+  void WaitForExit() override {
+    if (!result_) result_ = work_();
+  }
+  bool ExitCode(int* code) override {
+    if (!result_) return false;
+    *code = *result_ ? 0 : 1;
+    return true;
+  }
+
+ private:
+  std::function<bool()> work_;
+  std::optional<bool> result_;
+};
+
+}  // namespace
+
+std::unique_ptr<Program> FakeLauncher::StartWork(std::function<bool()> work) {
+  Note(trace, "start-work");
+  return std::make_unique<FakeWork>(std::move(work));
+}
+
 bool FakeProcessList::Snapshot(std::vector<std::string>* out) {
   ++snapshots;
   Note(trace, "process-list");

@@ -168,6 +168,9 @@ class FakeLauncher : public Launcher {
                            const std::string& parameters,
                            const std::string& folder,
                            const StartOptions& options) override;
+  /// The work runs only when the program is waited for (or its end asked),
+  /// so a test sees what the window does meanwhile; "start-work" is traced.
+  std::unique_ptr<Program> StartWork(std::function<bool()> work) override;
 
   /// Scripts by file name, matched ignoring case; others start and exit 0.
   std::map<std::string, FakeProgramScript> scripts;

@@ -4,6 +4,9 @@
 // After <windows.h>, which they build on.
 #include <shellapi.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/launch.h"
 #include "platform/win32/win32_util.h"
 
@@ -247,6 +250,45 @@ std::unique_ptr<Win32Program> OpenWithShell(const std::string& file,
                                         UniqueHandle());
 }
 
+// Work on a thread of its own; the event tells its end to a window's wait.
+class Win32Work : public Program {
+ public:
+  explicit Win32Work(std::function<bool()> work)
+      : work_(std::move(work)),
+        done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        thread_([this] {
+          succeeded_ = work_();
+          finished_ = true;
+          if (done_.valid()) SetEvent(done_.get());
+        }) {}
+  ~Win32Work() override { WaitForExit(); }
+  Win32Work(const Win32Work&) = delete;
+  Win32Work& operator=(const Win32Work&) = delete;
+
+  bool StillRunning() override { return !finished_; }
+  bool ReadOutputLine(std::string*) override { return false; }
+  std::string TakeAvailableOutput() override { return ""; }
+  void Terminate() override {}
+  void WaitForExit() override {
+    if (thread_.joinable()) thread_.join();
+  }
+  bool ExitCode(int* code) override {
+    if (!finished_) return false;
+    *code = succeeded_ ? 0 : 1;
+    return true;
+  }
+  std::uintptr_t WaitHandle() override {
+    return reinterpret_cast<std::uintptr_t>(done_.get());
+  }
+
+ private:
+  std::function<bool()> work_;
+  UniqueHandle done_;
+  std::atomic<bool> succeeded_{false};
+  std::atomic<bool> finished_{false};
+  std::thread thread_;  // last: it starts once the rest exists
+};
+
 }  // namespace
 
 StartResult Win32Launcher::StartProgram(const std::string& file,
@@ -272,6 +314,11 @@ StartResult Win32Launcher::StartProgram(const std::string& file,
   }
   if (options.keep_handle) result.program = std::move(program);
   return result;
+}
+
+std::unique_ptr<Program> Win32Launcher::StartWork(
+    std::function<bool()> work) {
+  return std::make_unique<Win32Work>(std::move(work));
 }
 
 }  // namespace qv

@@ -12,6 +12,7 @@ class Win32Launcher : public Launcher {
                            const std::string& parameters,
                            const std::string& folder,
                            const StartOptions& options) override;
+  std::unique_ptr<Program> StartWork(std::function<bool()> work) override;
 };
 
 }  // namespace qv

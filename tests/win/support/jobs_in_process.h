@@ -101,7 +101,7 @@ class InProcessJobs : public ::testing::Test {
       bool Cancelled() const override { return false; }
       void Done() override {}
       void Logged(const JobOutcome&) override {}
-      void BeforeRestart(const JobOutcome&) override {}
+      void BeforeRestart(const JobOutcome&, bool) override {}
       const char* RestartName() const override { return "thunderbird.exe"; }
     } front;
     BackupInputs in;

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <memory>
 
 #include "state/app_state.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/win32/win32_launcher.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_util.h"
 #include "ui/main_window.h"
 #include "ui/window_layout.h"
 
@@ -108,6 +110,43 @@ TEST_F(Win32GuiTest, EndOfAWatchedProgramEndsTheWait) {
   ASSERT_NE(started.program->WaitHandle(), 0u);
   EXPECT_EQ(gui_->WaitEvent(60000, started.program.get()).kind,
             EventKind::kProgramEnded);
+}
+
+// Work started beside the window (the snapshot's copy) runs on a thread of
+// its own: the window's clicks still come while it runs, and its end ends
+// the wait, with the work's answer as the exit code.
+TEST_F(Win32GuiTest, WorkBesideTheWindowLeavesItAnsweringAndEndsTheWait) {
+  Win32Launcher launcher;
+  UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(go.valid());
+  std::atomic<DWORD> worker{0};
+  std::unique_ptr<Program> work = launcher.StartWork([&] {
+    worker = GetCurrentThreadId();
+    WaitForSingleObject(go.get(), 60000);
+    return true;
+  });
+  ASSERT_NE(work->WaitHandle(), 0u);
+  EXPECT_TRUE(work->StillRunning());
+  int code = -5;
+  EXPECT_FALSE(work->ExitCode(&code));
+  PostMessageW(Native(main_, ButtonSetLocation), BM_CLICK, 0, 0);
+  const Event click = gui_->WaitEvent(60000, work.get());
+  EXPECT_EQ(click.kind, EventKind::kControl);
+  EXPECT_EQ(click.control, ButtonSetLocation);
+  SetEvent(go.get());
+  EXPECT_EQ(gui_->WaitEvent(60000, work.get()).kind, EventKind::kProgramEnded);
+  work->WaitForExit();
+  EXPECT_NE(worker.load(), GetCurrentThreadId());
+  EXPECT_FALSE(work->StillRunning());
+  EXPECT_TRUE(work->ExitCode(&code));
+  EXPECT_EQ(code, 0);
+
+  std::unique_ptr<Program> failing = launcher.StartWork([] { return false; });
+  EXPECT_EQ(gui_->WaitEvent(60000, failing.get()).kind,
+            EventKind::kProgramEnded);
+  failing->WaitForExit();
+  EXPECT_TRUE(failing->ExitCode(&code));
+  EXPECT_EQ(code, 1);
 }
 
 TEST_F(Win32GuiTest, ClicksAreEventsAndLeaveTheStateToTheProgram) {
