@@ -202,10 +202,12 @@ TEST_F(JobsUiTest, BackupFromTheButtonEndsTheClientAndStartsItAgain) {
   EXPECT_EQ(question.title, "Error");
   EXPECT_EQ(question.text,
             "Thunderbird must be closed before backing up. Close it now?");
-  // The completion box comes once the archive is made; then the client.
+  // The completion box comes once the archive is made. The client is back
+  // already: it was started again as soon as the profile was copied, so the
+  // box does not announce a restart.
   const SeenBox done = Answer(IDOK);
   EXPECT_EQ(done.title, "Success");
-  EXPECT_EQ(done.text, "Backup Completed, Re-starting Thunderbird");
+  EXPECT_EQ(done.text, "Backup Completed");
   EXPECT_EQ(WaitForSingleObject(client_.get(), 0), WAIT_OBJECT_0)
       << "the client was not ended";
   EXPECT_TRUE(WaitFor([] { return ProcessesNamed(kClientExe).size() == 1; },
