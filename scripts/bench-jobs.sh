@@ -4,10 +4,11 @@
 # snapshot first and when it reads the profile directly, against a plain
 # copy of the profile; the whole job both ways against the bare 7z.exe add
 # command. Then the safe restore (extract beside the profile, then swap)
-# against deleting the profile and extracting over it. On a generated mail
-# profile under Wine; the jobs run through the real Win32 ports with the
-# genuine 7-Zip; only the window and the mail client are stand-ins. Prints
-# the figures; removes everything it made.
+# against deleting the profile and extracting over it, and against the same
+# extraction beside the profile and swap without the check of its files. On
+# a generated mail profile under Wine; the jobs run through the real Win32
+# ports with the genuine 7-Zip; only the window and the mail client are
+# stand-ins. Prints the figures; removes everything it made.
 #
 # Options (environment):
 #   QV_BENCH_MB      profile size in MiB (default 1024)
@@ -15,6 +16,7 @@
 #   QV_BENCH_RUNS    timed runs per case; the best one counts (default 3)
 #   QV_BENCH_LEVELS  compression levels (default "0 5"); the restore uses
 #                    the archive of the first
+#   QV_BENCH_RESTORE_RUNS  timed runs per restore case (default QV_BENCH_RUNS)
 #   QV_BENCH_SEED    generator seed (default 20250301)
 #   TMPDIR           where the throwaway folder goes
 set -eu

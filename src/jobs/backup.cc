@@ -1,6 +1,8 @@
 #include "jobs/backup.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "base/text.h"
 #include "i18n/language.h"
@@ -306,11 +308,13 @@ ArchiverOutcome RunArchiver(Launcher& launcher, const std::string& parameters,
 // Writes and tests a fresh archive of the folder `source` (the profile or
 // its snapshot) and the profiles `elsewhere` (read from their `folder`, the
 // place itself or its copy), then puts it in the place of the day's archive.
-// On failure nothing of the attempt stays.
+// `written` is called once nothing is read from them any more, before the
+// test. On failure nothing of the attempt stays.
 JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
                        const std::string& source,
                        const std::vector<ProfilePlace>& elsewhere,
-                       BackupFront& front) {
+                       BackupFront& front,
+                       const std::function<void()>& written) {
   Platform& p = app.platform;
   // Stopped during the snapshot's copy: 7-Zip does not start.
   if (front.Cancelled()) {
@@ -347,6 +351,7 @@ JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
     outcome = JobOutcome::Failed(ArchiverExitCode(made),
                                  OutcomeLogMessage(app.strings, in, made));
   } else {
+    written();
     const ArchiverOutcome tested = RunArchiver(
         p.launcher, TestParameters(in, fresh), in, front, ArchiverStep::kTest);
     if (front.Cancelled()) {
@@ -389,7 +394,17 @@ JobOutcome RunBackupCore(AppState& app, const BackupInputs& in,
         elsewhere[i].folder = snapshot->PathOf(ElsewhereSnapshotName(i));
       }
     }
-    outcome = MakeArchive(app, in, source, elsewhere, front);
+    // The snapshot goes while 7-Zip tests the archive, which reads only the
+    // archive: its removal (thousands of files) then costs no time of its own.
+    std::unique_ptr<Program> removal;
+    outcome = MakeArchive(app, in, source, elsewhere, front, [&] {
+      if (!snapshot) return;
+      removal = p.launcher.StartWork([&snapshot] {
+        snapshot->Remove();
+        return true;
+      });
+    });
+    if (removal) removal->WaitForExit();
   }
   front.Done();
   outcome.archive = ArchiveName(in);

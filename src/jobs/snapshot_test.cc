@@ -104,6 +104,8 @@ TEST_F(SnapshotTest, ClosedThenCopiedThenStartedAgainThen7Zip) {
     EXPECT_LT(copied, started);
     EXPECT_LT(started, archiver);
     EXPECT_LT(archiver, fake_.trace.size());
+    // The snapshot's removal is started before the test, to run beside it.
+    EXPECT_LT(IndexOf("start-work", archiver), IndexOf("start 7z.exe t "));
     EXPECT_EQ(ClientStarts(), 1) << "started again at the end as well";
     EXPECT_EQ(read_from_, kSnapshot + "\\Thunderbird");
     EXPECT_EQ(read_inbox_, "inbox mail");

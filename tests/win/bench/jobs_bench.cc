@@ -172,6 +172,9 @@ int main(int argc, char** argv) {
   }
   const std::string work = argv[1], home = argv[2];
   const int runs = std::max(1, std::atoi(argv[3]));
+  const char* restore_env = std::getenv("QV_BENCH_RESTORE_RUNS");
+  const int restore_runs =
+      restore_env != nullptr ? std::max(1, std::atoi(restore_env)) : runs;
   const std::string roaming = home + "\\AppData\\Roaming";
   const std::string profile = roaming + "\\Thunderbird";
   SetCurrentDirectoryW(Wide(work).c_str());
@@ -284,11 +287,24 @@ int main(int argc, char** argv) {
                          return fs.RemoveTree(profile) &&
                                 Run7z(work, "x -o" + roaming + " -y " + archive);
                        }};
-    RunInTurns(runs, {&safe_restore, &plain_restore});
+    // The job's order without its open check of the profile's files:
+    // extract beside, two renames, then the old profile goes.
+    const std::string staging = roaming + "\\Thunderbird.staging";
+    const std::string aside = roaming + "\\Thunderbird.aside";
+    Case swap_restore{[] {}, [&] {
+                        return fs.MakeFolder(staging) &&
+                               Run7z(work, "x -o" + staging + " -y " + archive) &&
+                               fs.Rename(profile, aside) &&
+                               fs.Rename(staging + "\\Thunderbird", profile) &&
+                               fs.RemoveTree(aside) && fs.RemoveTree(staging);
+                      }};
+    RunInTurns(restore_runs, {&safe_restore, &plain_restore, &swap_restore});
     std::printf("restore, safe job (stage and swap)    %9.0f  %6.3f\n",
                 safe_restore.best, safe_restore.best / plain_restore.best);
     std::printf("restore, delete then 7z.exe x         %9.0f  1.000\n",
                 plain_restore.best);
+    std::printf("restore, 7z.exe x beside, swap, delete %8.0f  %6.3f\n",
+                swap_restore.best, swap_restore.best / plain_restore.best);
     std::fflush(stdout);
   }
   return 0;
