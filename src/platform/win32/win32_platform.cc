@@ -353,7 +353,11 @@ bool RemoveTreeW(const std::wstring& folder) {
   bool all = true;
   ForEachEntry(folder,
                [&](const std::wstring& path, const WIN32_FIND_DATAW& data) {
-                 SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                 // Only the read-only mark stands in the way; a call for
+                 // every entry would open each file once more.
+                 if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+                   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                 }
                  if (IsRealFolder(data)) {
                    all = RemoveTreeW(path) && all;
                  } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {

@@ -238,9 +238,19 @@ int main(int argc, char** argv) {
   Case plain_copy{[&] { fs.RemoveTree(copy); },
                   [&] { return PlainCopy(Wide(profile), Wide(copy)); }};
   RunInTurns(runs, {&plain_copy});
+  // What the snapshot adds besides its copy: the size of the profile, read
+  // before, and the removal of the copy, after.
+  double start = NowMs();
+  uint64_t size = 0;
+  fs.TreeSize(profile, &size);
+  const double sizing = NowMs() - start;
+  start = NowMs();
   fs.RemoveTree(copy);
+  const double removal = NowMs() - start;
   const double plain = plain_copy.best;
   std::printf("plain copy of the profile (CopyFileW)  %9.0f ms\n", plain);
+  std::printf("size of the profile (TreeSize)         %9.0f ms\n", sizing);
+  std::printf("removal of the copy (RemoveTree)       %9.0f ms\n", removal);
 
   for (int arg = 4; arg < argc; ++arg) {
     const std::string level = argv[arg];
