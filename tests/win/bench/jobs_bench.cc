@@ -285,7 +285,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (arg != 4) continue;
     // Restoring the job's archive by hand leaves the same profile in place
-    // as the job does, so the two can take turns.
+    // as the job does, so the two can take turns. By hand 7-Zip writes
+    // nothing, as the job's writes no more than its progress into a pipe: a
+    // console of its own under Wine would cost it a third more time.
+    const std::string kQuietX = " -y -bso0 -bsp0 ";
     Case safe_restore{[&] { client.running = false; }, [&] {
                         gui.file_answers = {archive};
                         dialogs.boxes.clear();
@@ -295,7 +298,7 @@ int main(int argc, char** argv) {
                       }};
     Case plain_restore{[] {}, [&] {
                          return fs.RemoveTree(profile) &&
-                                Run7z(work, "x -o" + roaming + " -y " + archive);
+                                Run7z(work, "x -o" + roaming + kQuietX + archive);
                        }};
     // The job's order without its open check of the profile's files:
     // extract beside, two renames, then the old profile goes.
@@ -303,7 +306,7 @@ int main(int argc, char** argv) {
     const std::string aside = roaming + "\\Thunderbird.aside";
     Case swap_restore{[] {}, [&] {
                         return fs.MakeFolder(staging) &&
-                               Run7z(work, "x -o" + staging + " -y " + archive) &&
+                               Run7z(work, "x -o" + staging + kQuietX + archive) &&
                                fs.Rename(profile, aside) &&
                                fs.Rename(staging + "\\Thunderbird", profile) &&
                                fs.RemoveTree(aside) && fs.RemoveTree(staging);
