@@ -286,8 +286,8 @@ int main(int argc, char** argv) {
     if (arg != 4) continue;
     // Restoring the job's archive by hand leaves the same profile in place
     // as the job does, so the two can take turns. By hand 7-Zip writes
-    // nothing, as the job's writes no more than its progress into a pipe: a
-    // console of its own under Wine would cost it a third more time.
+    // nothing, as the job's writes no more than its progress into a pipe:
+    // under Wine a console of its own made it take up to twice as long.
     const std::string kQuietX = " -y -bso0 -bsp0 ";
     Case safe_restore{[&] { client.running = false; }, [&] {
                         gui.file_answers = {archive};
