@@ -226,11 +226,15 @@ progress_picture() {
   start_program
   id=$(wait_for_window)
   area=$(geometry "$id")
-  xdotool mousemove --window "$id" 85 168 click 1
+  xdotool mousemove --window "$id" 85 203 click 1
   xdotool mousemove 0 0
   sleep 8
   snap "$out/window-backup-progress.png" "$area"
-  xdotool mousemove --window "$id" 85 168 click 1
+  # A click that missed the button leaves the resting window of the Main tab.
+  [ "$(identify -format '%#' "$out/window-main.png")" != \
+    "$(identify -format '%#' "$out/window-backup-progress.png")" ] ||
+    fail "the backup did not start: the picture shows the resting window"
+  xdotool mousemove --window "$id" 85 203 click 1
   sleep 1
   stop_program
   rm -f "$thunderbird/profiles.ini" \
