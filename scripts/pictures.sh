@@ -212,7 +212,7 @@ tray_picture() {
   stop_program
 }
 
-# A backup in progress: a profile large enough (64 MiB that does not
+# A backup in progress: a profile large enough (256 MiB that does not
 # compress) that 7-Zip is well under way a few seconds after the click on
 # Backup, which sits at the left of the Main tab; then Cancel, in the same
 # place, ends it.
@@ -220,7 +220,7 @@ progress_picture() {
   thunderbird="$profile_unix/AppData/Roaming/Thunderbird"
   printf '[Profile0]\r\nName=default\r\nIsRelative=1\r\nPath=Profiles/x1y2z3.default\r\n' \
     >"$thunderbird/profiles.ini"
-  head -c $((64 << 20)) /dev/urandom \
+  head -c $((256 << 20)) /dev/urandom \
     >"$thunderbird/Profiles/x1y2z3.default/global-messages-db.sqlite"
   write_settings 1 0
   start_program
@@ -228,7 +228,7 @@ progress_picture() {
   area=$(geometry "$id")
   xdotool mousemove --window "$id" 85 203 click 1
   xdotool mousemove 0 0
-  sleep 8
+  sleep 4
   snap "$out/window-backup-progress.png" "$area"
   # A click that missed the button leaves the resting window of the Main tab.
   [ "$(identify -format '%#' "$out/window-main.png")" != \
