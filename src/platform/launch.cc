@@ -94,7 +94,8 @@ class FinishedWork : public Program {
 
 }  // namespace
 
-std::unique_ptr<Program> Launcher::StartWork(std::function<bool()> work) {
+std::unique_ptr<Program> Launcher::StartWork(
+    const std::function<bool()>& work) {
   return std::make_unique<FinishedWork>(work());
 }
 

@@ -229,7 +229,8 @@ class Launcher {
   /// its events as for a program; the program ends with exit code 0 when
   /// `work` returned true, else 1. Terminate does not stop it. This default
   /// runs it to its end before it returns.
-  virtual std::unique_ptr<Program> StartWork(std::function<bool()> work);
+  virtual std::unique_ptr<Program> StartWork(
+      const std::function<bool()>& work);
 };
 
 /// The running processes.

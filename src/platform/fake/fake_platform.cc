@@ -627,9 +627,10 @@ class FakeWork : public Program {
 
 }  // namespace
 
-std::unique_ptr<Program> FakeLauncher::StartWork(std::function<bool()> work) {
+std::unique_ptr<Program> FakeLauncher::StartWork(
+    const std::function<bool()>& work) {
   Note(trace, "start-work");
-  return std::make_unique<FakeWork>(std::move(work));
+  return std::make_unique<FakeWork>(work);
 }
 
 bool FakeProcessList::Snapshot(std::vector<std::string>* out) {

@@ -170,7 +170,8 @@ class FakeLauncher : public Launcher {
                            const StartOptions& options) override;
   /// The work runs only when the program is waited for (or its end asked),
   /// so a test sees what the window does meanwhile; "start-work" is traced.
-  std::unique_ptr<Program> StartWork(std::function<bool()> work) override;
+  std::unique_ptr<Program> StartWork(
+      const std::function<bool()>& work) override;
 
   /// Scripts by file name, matched ignoring case; others start and exit 0.
   std::map<std::string, FakeProgramScript> scripts;

@@ -261,7 +261,7 @@ class Win32Work : public Program {
           finished_ = true;
           if (done_.valid()) SetEvent(done_.get());
         }) {}
-  ~Win32Work() override { WaitForExit(); }
+  ~Win32Work() override { Join(); }
   Win32Work(const Win32Work&) = delete;
   Win32Work& operator=(const Win32Work&) = delete;
 
@@ -269,9 +269,7 @@ class Win32Work : public Program {
   bool ReadOutputLine(std::string*) override { return false; }
   std::string TakeAvailableOutput() override { return ""; }
   void Terminate() override {}
-  void WaitForExit() override {
-    if (thread_.joinable()) thread_.join();
-  }
+  void WaitForExit() override { Join(); }
   bool ExitCode(int* code) override {
     if (!finished_) return false;
     *code = succeeded_ ? 0 : 1;
@@ -282,6 +280,10 @@ class Win32Work : public Program {
   }
 
  private:
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
   std::function<bool()> work_;
   UniqueHandle done_;
   std::atomic<bool> succeeded_{false};
@@ -317,8 +319,8 @@ StartResult Win32Launcher::StartProgram(const std::string& file,
 }
 
 std::unique_ptr<Program> Win32Launcher::StartWork(
-    std::function<bool()> work) {
-  return std::make_unique<Win32Work>(std::move(work));
+    const std::function<bool()>& work) {
+  return std::make_unique<Win32Work>(work);
 }
 
 }  // namespace qv

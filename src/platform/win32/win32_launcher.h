@@ -12,7 +12,8 @@ class Win32Launcher : public Launcher {
                            const std::string& parameters,
                            const std::string& folder,
                            const StartOptions& options) override;
-  std::unique_ptr<Program> StartWork(std::function<bool()> work) override;
+  std::unique_ptr<Program> StartWork(
+      const std::function<bool()>& work) override;
 };
 
 }  // namespace qv

@@ -57,8 +57,9 @@ class StandInClient : public qv::Launcher, public qv::ProcessList {
     result.exit_code = 0;
     return result;
   }
-  std::unique_ptr<qv::Program> StartWork(std::function<bool()> work) override {
-    return real_.StartWork(std::move(work));
+  std::unique_ptr<qv::Program> StartWork(
+      const std::function<bool()>& work) override {
+    return real_.StartWork(work);
   }
   bool Snapshot(std::vector<std::string>* executables) override {
     executables->clear();
