@@ -71,10 +71,10 @@ void RemoveStaleSnapshots(Platform& p, StringTable& strings,
 using CopyRunner = std::function<bool(const std::function<bool()>& copy)>;
 
 /// Copies each source into a new snapshot beside `profile`, keeping times
-/// and attributes, through `run` (at once when it is empty). Null when the volume lacks room (free space below the
-/// sources' size twice, for the copy and an archive as large, plus
-/// kSnapshotSpareBytes) or a copy fails; then nothing of it is left and
-/// `why_not` holds the log line that says why.
+/// and attributes, through `run` (at once when it is empty). Null when the
+/// volume lacks room (free space below the sources' size twice, for the copy
+/// and an archive as large, plus kSnapshotSpareBytes) or a copy fails; then
+/// nothing of it is left and `why_not` holds the log line that says why.
 std::unique_ptr<Snapshot> TakeSnapshot(Platform& p, StringTable& strings,
                                        const std::string& profile,
                                        const std::vector<SnapshotSource>& sources,
