@@ -184,34 +184,58 @@ bool MakeParents(FileSystem& fs, const std::string& place,
   return true;
 }
 
+// Why an old folder could not be renamed aside: Windows refuses while
+// another program holds a file in it, and then that file is named.
+RestoreOutcome NotRenamed(FileSystem& fs, const std::string& place) {
+  RestoreOutcome in_use = Failed(RestoreFailure::kProfileInUse, place);
+  in_use.held_file = fs.FindUndeletableFile(place);
+  if (!in_use.held_file.empty()) return in_use;
+  return Failed(RestoreFailure::kNotReplaced, place);
+}
+
+// `path` below `from` told below `to`.
+std::string Moved(const std::string& path, const std::string& from,
+                  const std::string& to) {
+  if (path.compare(0, from.size(), from) != 0) return path;
+  return to + path.substr(from.size());
+}
+
 // Puts every staged folder in its place, or none: each old folder is renamed
-// aside first and deleted only once all new ones are in.
-// The first placement is the Thunderbird folder, whose files `profile_hold`
-// (when given) has held since before the extraction.
-RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all,
-                       std::unique_ptr<FileHold> profile_hold) {
-  for (size_t i = 0; i < all.size(); ++i) {
-    const Placement& one = all[i];
-    if (fs.Stat(one.place) == PathKind::kNone) continue;
-    RestoreOutcome in_use = Failed(RestoreFailure::kProfileInUse, one.place);
-    in_use.held_file = i == 0 && profile_hold
-                           ? profile_hold->FirstRefused()
-                           : fs.FindUndeletableFile(one.place);
-    if (!in_use.held_file.empty()) return in_use;
-  }
-  profile_hold.reset();
+// aside, then every file in it is opened for deletion without sharing
+// (Windows refuses the rename while another program holds one of its files;
+// Wine renames all the same, and then the open finds that file). The open
+// files are deleted through those handles only once all new folders are in,
+// so the check costs no second pass over the old files.
+RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all) {
+  std::vector<std::unique_ptr<FileHold>> holds(all.size());
   RestoreOutcome outcome;
-  for (Placement& one : all) {
+  for (size_t i = 0; i < all.size(); ++i) {
+    Placement& one = all[i];
     if (fs.Stat(one.place) != PathKind::kNone) {
       one.aside = FreePath(fs, one.place + ".replaced-");
       if (one.aside.empty() || !fs.Rename(one.place, one.aside)) {
         one.aside.clear();
-        outcome = Failed(RestoreFailure::kNotReplaced, one.place);
+        outcome = NotRenamed(fs, one.place);
+        break;
+      }
+      holds[i] = fs.HoldFiles(one.aside);
+      const std::string refused = holds[i]->FirstRefused();
+      if (!refused.empty()) {
+        holds[i].reset();
+        outcome = Failed(RestoreFailure::kProfileInUse, one.place);
+        outcome.held_file = Moved(refused, one.aside, one.place);
+        if (!fs.Rename(one.aside, one.place)) {
+          outcome = Failed(RestoreFailure::kLeftAside, one.place);
+          outcome.aside = one.aside;
+        }
+        one.aside.clear();
         break;
       }
     }
     if (!fs.Rename(one.staged, one.place)) {
       outcome = Failed(RestoreFailure::kNotReplaced, one.place);
+      // Windows renames no folder while a file in it is open, ours too.
+      holds[i].reset();
       if (!one.aside.empty() && !fs.Rename(one.aside, one.place)) {
         outcome = Failed(RestoreFailure::kLeftAside, one.place);
         outcome.aside = one.aside;
@@ -222,11 +246,17 @@ RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all,
     one.swapped = true;
   }
   if (outcome.succeeded()) {
-    for (const Placement& one : all) {
-      if (!one.aside.empty()) fs.RemoveTree(one.aside);
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (holds[i]) holds[i]->DeleteAll();
+      holds[i].reset();
+      // What the handles could not delete (a read-only file) goes here.
+      if (!all[i].aside.empty() && fs.Stat(all[i].aside) != PathKind::kNone) {
+        fs.RemoveTree(all[i].aside);
+      }
     }
     return outcome;
   }
+  holds.clear();
   // Back as they were, the last one first.
   for (size_t i = all.size(); i-- > 0;) {
     const Placement& one = all[i];
@@ -247,8 +277,7 @@ RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all,
 RestoreOutcome PlaceRestoredProfiles(Platform& p, const std::string& profile,
                                      const std::string& staging,
                                      const std::vector<std::string>& keep,
-                                     const ExtractOne& extract,
-                                     std::unique_ptr<FileHold> profile_hold) {
+                                     const ExtractOne& extract) {
   std::vector<Placement> all = {
       {profile, staging + "\\" + kProfileFolderName, "", false}};
   std::string index;
@@ -315,7 +344,7 @@ RestoreOutcome PlaceRestoredProfiles(Platform& p, const std::string& profile,
     }
     all.push_back({place, staged, "", false});
   }
-  if (outcome.succeeded()) outcome = SwapAll(p.fs, all, std::move(profile_hold));
+  if (outcome.succeeded()) outcome = SwapAll(p.fs, all);
   for (const std::string& beside : stagings) p.fs.RemoveTree(beside);
   if (!outcome.succeeded() && outcome.failure != RestoreFailure::kLeftAside) {
     // Folders made for places that did not take their profile go again.

@@ -67,16 +67,14 @@ using ExtractOne = std::function<ArchiverOutcome(const std::string& staging,
 /// is the Thunderbird folder to replace. The profiles the archive's index
 /// lists are each extracted beside their place (on its volume) and checked
 /// first; a place whose folders cannot be made fails the restore before
-/// anything changes. Then no file of any place may be held, and each place
-/// takes its new folder, the old one renamed aside; a failure on the way
-/// renames every one back. `keep` are paths a restore must never delete
-/// (the archive, the Backup folder). Folders of the attempt are removed.
-/// `profile_hold`, when given, has held the Thunderbird folder's files since
-/// before the extraction and answers for them; it lets go before the renames.
+/// anything changes. Then each place takes its new folder, the old one
+/// renamed aside and refused when another program holds one of its files;
+/// a failure on the way renames every one back. `keep` are paths a restore
+/// must never delete (the archive, the Backup folder). Folders of the
+/// attempt are removed.
 RestoreOutcome PlaceRestoredProfiles(Platform& p, const std::string& profile,
                                      const std::string& staging,
                                      const std::vector<std::string>& keep,
-                                     const ExtractOne& extract,
-                                     std::unique_ptr<FileHold> profile_hold);
+                                     const ExtractOne& extract);
 
 }  // namespace qv

@@ -68,9 +68,6 @@ RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
   const std::string profile = destination + kProfileFolderName;
   const std::string staging = MakeStagingFolder(p.fs, profile);
   if (staging.empty()) return Failed(RestoreFailure::kNotReplaced);
-  // The open check of every profile file runs while 7-Zip extracts.
-  std::unique_ptr<FileHold> hold;
-  if (p.fs.Stat(profile) == PathKind::kFolder) hold = p.fs.HoldFiles(profile);
   const ArchiverOutcome extracted =
       Extract(p.launcher, staging, archive, password, watch);
   const std::string top = staging + "\\" + kProfileFolderName;
@@ -90,10 +87,8 @@ RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
         p, profile, staging, keep,
         [&](const std::string& beside, const std::string& only) {
           return Extract(p.launcher, beside, archive, password, watch, only);
-        },
-        std::move(hold));
+        });
   }
-  hold.reset();
   p.fs.RemoveTree(staging);
   // A failed extraction of a profile from elsewhere keeps its own outcome.
   if (!outcome.archiver.started) outcome.archiver = extracted;

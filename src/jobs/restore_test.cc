@@ -319,41 +319,62 @@ TEST(RestoreJob, EachFailureLeavesTheProfileAsItWas) {
   }
 }
 
-TEST_F(RestoreJobTest, HeldProfileFileStopsTheRestoreBeforeAnyRename) {
+// Another program holds a profile file, from the start or from a moment
+// during the extraction (the mail client started again meanwhile). Windows
+// refuses to rename the profile then; Wine renames it, and the open of its
+// files finds the held one. Either way it is named where the user knows it
+// and the profile stays.
+TEST(RestoreJob, HeldProfileFileStopsTheRestoreWithNothingChanged) {
   const std::string inbox = std::string(kProfile) + "\\Profiles\\a\\Inbox";
-  std::unique_ptr<File> held = fake_.fs.Open(inbox, OpenMode::kReadShareRead);
-  ASSERT_NE(held, nullptr);
-  RunRestore(app_, gui_);
-  EXPECT_TRUE(fake_.fs.renames.empty());
-  EXPECT_EQ(Tree(kProfile), before_);
-  EXPECT_EQ(InRoaming(), std::set<std::string>{"THUNDERBIRD"});
-  const std::string reason =
-      "The file \"" + inbox + "\" is in use by another program.";
-  EXPECT_EQ(Boxes().back(), "Error: " + reason +
-                                " Your Thunderbird data has not been changed.");
-  EXPECT_EQ(Log(),
-            "Restore failed, Thunderbird data not changed: " + reason + kStamp);
+  for (const bool wine : {false, true}) {
+    for (const bool during_extraction : {false, true}) {
+      SCOPED_TRACE(std::string(wine ? "Wine" : "Windows") +
+                   (during_extraction ? ", held from the extraction on"
+                                      : ", held from the start"));
+      RestoreWorld t;
+      t.fake_.fs.renames_move_open_files = wine;
+      std::unique_ptr<File> held;
+      if (during_extraction) {
+        const auto extract = t.fake_.launcher.on_start;
+        t.fake_.launcher.on_start = [&, extract](const RecordedStart& start) {
+          held = t.fake_.fs.Open(inbox, OpenMode::kReadShareRead);
+          extract(start);
+        };
+      } else {
+        held = t.fake_.fs.Open(inbox, OpenMode::kReadShareRead);
+      }
+      RunRestore(t.app_, t.gui_);
+      ASSERT_NE(held, nullptr);
+      held.reset();
+      EXPECT_EQ(t.Tree(kProfile), t.before_);
+      EXPECT_EQ(t.InRoaming(), std::set<std::string>{"THUNDERBIRD"});
+      const std::string reason =
+          "The file \"" + inbox + "\" is in use by another program.";
+      EXPECT_EQ(t.Boxes().back(),
+                "Error: " + reason +
+                    " Your Thunderbird data has not been changed.");
+      EXPECT_EQ(t.Log(), "Restore failed, Thunderbird data not changed: " +
+                             reason + kStamp);
+    }
+  }
 }
 
-// The open check of the profile's files runs beside 7-Zip and keeps them
-// until the swap: a program that tries to open one in the meantime (the
-// mail client started again during a long extraction) is kept out, and the
-// files are let go only just before the profile is renamed.
-TEST_F(RestoreJobTest, ProfileFilesAreHeldFromBeforeTheExtractionToTheSwap) {
-  const std::string inbox = std::string(kProfile) + "\\Profiles\\a\\Inbox";
-  const auto extract = fake_.launcher.on_start;
-  bool kept_out = false;
-  fake_.launcher.on_start = [&](const RecordedStart& start) {
-    kept_out = fake_.fs.Open(inbox, OpenMode::kReadShareRead) == nullptr;
-    extract(start);
-  };
+// The old profile's files are opened only once it is renamed aside, after
+// the extraction, and deleted through those handles once the new one is in.
+TEST_F(RestoreJobTest, OldProfileIsCheckedAsideAndDeletedThroughItsHold) {
+  const std::string aside = std::string(kProfile) + ".replaced-1";
   RunRestore(app_, gui_);
-  EXPECT_TRUE(kept_out);
   EXPECT_EQ(Boxes().back(), "Success: Restore Completed");
-  EXPECT_LT(IndexOf(std::string("hold ") + kProfile), IndexOf("start 7z.exe"));
-  EXPECT_LT(IndexOf("start 7z.exe"), IndexOf(std::string("release ") + kProfile));
-  EXPECT_LT(IndexOf(std::string("release ") + kProfile),
-            IndexOf(std::string("rename ") + kProfile + " -> "));
+  EXPECT_EQ(InRoaming(), std::set<std::string>{"THUNDERBIRD"});
+  EXPECT_EQ(fake_.fs.Content(std::string(kProfile) + "\\Profiles\\b\\Inbox"),
+            "new mail");
+  EXPECT_LT(IndexOf("start 7z.exe"),
+            IndexOf(std::string("rename ") + kProfile + " -> " + aside));
+  EXPECT_LT(IndexOf(std::string("rename ") + kProfile + " -> " + aside),
+            IndexOf("hold " + aside));
+  const std::string staged = std::string("rename ") + kProfile + ".restore-1";
+  EXPECT_LT(IndexOf("hold " + aside), IndexOf(staged));
+  EXPECT_LT(IndexOf(staged), IndexOf("delete-held " + aside));
 }
 
 TEST(RestoreParameters, QuoteEachPathThatHoldsABlank) {

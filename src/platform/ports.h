@@ -99,16 +99,18 @@ class File {
   virtual bool Flush() = 0;
 };
 
-/// The files below a folder opened for deletion without sharing, held while
-/// the caller does other work, so that no other program can open them in
-/// the meantime. Destroying it closes every handle.
+/// The files below a folder opened for deletion without sharing, held so
+/// that no other program can open them until they are deleted or let go.
+/// Destroying it closes every handle and deletes nothing.
 class FileHold {
  public:
   virtual ~FileHold() = default;
-  /// Waits until every file has been opened or one has refused; then the
-  /// first file that could not be opened (another program holds it, or
+  /// The first file that could not be opened (another program holds it, or
   /// access is denied), or empty when all are held.
   virtual std::string FirstRefused() = 0;
+  /// Deletes every held file through its handle, then the folders emptied
+  /// so; what cannot be deleted (a read-only file) is let go and stays.
+  virtual void DeleteAll() = 0;
 };
 
 /// A process's turn at updating a file that other processes update too;
@@ -150,9 +152,8 @@ class FileSystem {
   /// without sharing (another program holds it, or access is denied); empty
   /// when every file can.
   virtual std::string FindUndeletableFile(const std::string& folder) = 0;
-  /// Starts opening every file below `folder` as FindUndeletableFile does,
-  /// keeping them open; the work may go on beside the caller's until
-  /// FirstRefused is asked.
+  /// Opens every file below `folder` as FindUndeletableFile does, keeping
+  /// them open; it stops at the first file refused.
   virtual std::unique_ptr<FileHold> HoldFiles(const std::string& folder) = 0;
 
   // Folder operations of the snapshot.

@@ -353,7 +353,7 @@ bool FakeFileSystem::Rename(const std::string& from, const std::string& to) {
   const std::vector<std::string> moving = KeysUnder(from_key);
   if (moving.empty() || !KeysUnder(Key(to)).empty()) return false;
   for (const std::string& k : moving) {
-    if (!nodes_[k].handles.empty()) return false;
+    if (!nodes_[k].handles.empty() && !renames_move_open_files) return false;
   }
   for (const std::string& k : moving) {
     Node node = std::move(nodes_[k]);
@@ -419,6 +419,19 @@ class FakeHold : public FileHold {
     Note(fs_.trace, "release " + folder_);
   }
   std::string FirstRefused() override { return refused_; }
+  void DeleteAll() override {
+    Note(fs_.trace, "delete-held " + folder_);
+    for (const std::string& k : keys_) fs_.nodes_.erase(k);
+    keys_.clear();
+    std::vector<std::string> below = fs_.KeysUnder(fs_.Key(folder_));
+    // Deepest first; a folder that still holds something stays.
+    std::reverse(below.begin(), below.end());
+    for (const std::string& k : below) {
+      if (fs_.nodes_[k].folder && fs_.KeysUnder(k).size() == 1) {
+        fs_.nodes_.erase(k);
+      }
+    }
+  }
 
  private:
   FakeFileSystem& fs_;

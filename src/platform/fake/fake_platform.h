@@ -73,13 +73,14 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::string> ListFiles(const std::string& folder,
                                      const std::string& pattern) override;
   bool MakeFolder(const std::string& path) override;
-  /// Refuses, as Windows does, to move anything that holds an open file.
+  /// Refuses, as Windows does, to move anything that holds an open file,
+  /// unless `renames_move_open_files`.
   bool Rename(const std::string& from, const std::string& to) override;
   bool RemoveTree(const std::string& path) override;
   /// Any open handle on a file below makes it undeletable.
   std::string FindUndeletableFile(const std::string& folder) override;
-  /// Done at once: every file below is held (a handle that lets others
-  /// read only with write sharing) unless one refuses, then none is.
+  /// Every file below is held (a handle that lets others read only with
+  /// write sharing) unless one refuses, then none is.
   std::unique_ptr<FileHold> HoldFiles(const std::string& folder) override;
   std::vector<std::string> ListFolders(const std::string& folder,
                                        const std::string& pattern) override;
@@ -115,6 +116,8 @@ class FakeFileSystem : public FileSystem {
   /// Every path opened with a writing mode, in order.
   std::vector<std::string> writes_opened;
   std::vector<std::string> replaces;  // "from -> to"
+  /// Wine moves a folder with the files open in it; Windows refuses.
+  bool renames_move_open_files = false;
   /// Calls of Rename (counted from 1) that the platform refuses.
   std::set<int> refused_renames;
   std::vector<std::string> renames;  // "from -> to", refused ones too

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/win32/win32_platform.h"
@@ -191,49 +190,65 @@ bool SumSizes(const std::wstring& folder, uint64_t* bytes) {
 }
 
 // Opens every file below the folder as FindUndeletableFile does and keeps
-// the handles, on a thread of its own so that the caller's work goes on.
+// the handles, so that the files can later be deleted through them without
+// being opened again.
 class Win32Hold : public FileHold {
  public:
-  explicit Win32Hold(std::string folder)
-      : folder_(std::move(folder)),
-        wide_(Trimmed(WidePath(folder_))),
-        worker_([this] { Open(wide_); }) {}
-  ~Win32Hold() override {
-    if (worker_.joinable()) worker_.join();
-    for (HANDLE h : handles_) CloseHandle(h);
+  explicit Win32Hold(const std::string& folder)
+      : wide_(Trimmed(WidePath(folder))) {
+    if (!Open(wide_)) refused_ = Spelled(refused_wide_, wide_, folder);
   }
+  ~Win32Hold() override { Close(); }
   Win32Hold(const Win32Hold&) = delete;
   Win32Hold& operator=(const Win32Hold&) = delete;
 
-  std::string FirstRefused() override {
-    if (worker_.joinable()) worker_.join();
-    return refused_.empty() ? "" : Spelled(refused_, wide_, folder_);
+  std::string FirstRefused() override { return refused_; }
+
+  void DeleteAll() override {
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    // A read-only file refuses; it stays for the caller.
+    for (HANDLE h : handles_) {
+      SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+    }
+    Close();
+    // Listed from the top down: the deepest go first.
+    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+      RemoveDirectoryW(folder->c_str());
+    }
+    RemoveDirectoryW(wide_.c_str());
   }
 
  private:
   bool Open(const std::wstring& folder) {
     Walk(folder, [&](const std::wstring& path, const WIN32_FIND_DATAW& data) {
       if (IsFolder(data.dwFileAttributes) && !IsLink(data.dwFileAttributes)) {
+        folders_.push_back(path);
         return Open(path);
       }
       HANDLE file = CreateFileW(
           path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
       if (file == INVALID_HANDLE_VALUE) {
-        refused_ = path;
+        refused_wide_ = path;
         return false;
       }
       handles_.push_back(file);
       return true;
     });
-    return refused_.empty();
+    return refused_wide_.empty();
   }
 
-  std::string folder_;
+  void Close() {
+    for (HANDLE h : handles_) CloseHandle(h);
+    handles_.clear();
+  }
+
   std::wstring wide_;
-  std::wstring refused_;
+  std::wstring refused_wide_;
+  std::string refused_;
   std::vector<HANDLE> handles_;
-  std::thread worker_;  // last: it starts once the rest exists
+  std::vector<std::wstring> folders_;
 };
 
 }  // namespace

@@ -119,6 +119,51 @@ TEST_F(LongPathWinTest, FileOperationsWorkPastMaxPath) {
   EXPECT_EQ(fs.Stat(top), PathKind::kNone);
 }
 
+// The restore's check of an old profile: its files held so no one else
+// opens them, deleted through the same handles, a read-only one left for
+// the tree's removal; refused by a file another program holds.
+TEST_F(LongPathWinTest, HoldKeepsFilesAndDeletesThroughItsHandles) {
+  Win32FileSystem fs;
+  const std::string top = temp_.utf8() + "Thunderbird.replaced-1";
+  std::string folder = top;
+  ASSERT_TRUE(fs.MakeFolder(folder));
+  for (int i = 0; folder.size() < 300; ++i) {
+    folder += "\\" + std::string(40, static_cast<char>('a' + i));
+    ASSERT_TRUE(fs.MakeFolder(folder)) << folder.size();
+  }
+  const std::string inbox = folder + "\\Inbox";
+  const std::string kept = top + "\\kept.txt";
+  for (const std::string& path : {inbox, kept, top + "\\prefs.js"}) {
+    std::unique_ptr<File> created = fs.Open(path, OpenMode::kCreateAlways);
+    ASSERT_NE(created, nullptr);
+    ASSERT_TRUE(created->Rewrite("x"));
+  }
+  {
+    UniqueHandle held(CreateFileW(LongPath(Widen(inbox)).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held.valid());
+    EXPECT_EQ(fs.HoldFiles(top + "\\")->FirstRefused(), inbox);
+  }
+  // Let go without deleting: everything stays.
+  EXPECT_EQ(fs.HoldFiles(top)->FirstRefused(), "");
+  EXPECT_EQ(fs.Stat(inbox), PathKind::kFile);
+
+  ASSERT_TRUE(SetFileAttributesW(LongPath(Widen(kept)).c_str(),
+                                 FILE_ATTRIBUTE_READONLY));
+  std::unique_ptr<FileHold> hold = fs.HoldFiles(top);
+  ASSERT_EQ(hold->FirstRefused(), "");
+  EXPECT_EQ(fs.Open(inbox, OpenMode::kReadShareRead), nullptr);
+  hold->DeleteAll();
+  EXPECT_EQ(fs.Stat(inbox), PathKind::kNone);
+  EXPECT_EQ(fs.Stat(top + "\\" + std::string(40, 'a')), PathKind::kNone);
+  EXPECT_EQ(fs.Stat(top + "\\prefs.js"), PathKind::kNone);
+  EXPECT_EQ(fs.Stat(kept), PathKind::kFile);
+  hold.reset();
+  EXPECT_TRUE(fs.RemoveTree(top));
+  EXPECT_EQ(fs.Stat(top), PathKind::kNone);
+}
+
 // An empty path names no folder; made absolute it would be the current one.
 TEST_F(LongPathWinTest, EmptyPathRemovesNothing) {
   Win32FileSystem fs;

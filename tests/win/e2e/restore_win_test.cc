@@ -22,6 +22,10 @@ TEST_F(RestoreWin, RoundTripGivesBackTheProfileByteForByte) {
   ASSERT_TRUE(
       DeleteFileW(W(prefs + "\\Mail\\Local Folders\\Inbox.msf").c_str()));
   ASSERT_TRUE(MakeFolders(profile_ + "\\New Folder"));
+  // A read-only file refuses deletion through the check's handle; the old
+  // profile must go all the same.
+  ASSERT_TRUE(SetFileAttributesW(W(profile_ + "\\new.txt").c_str(),
+                                 FILE_ATTRIBUTE_READONLY));
 
   Restore(Archive());
   EXPECT_EQ(LastBox(), "Success: Restore Completed");
