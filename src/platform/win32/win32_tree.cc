@@ -212,10 +212,8 @@ class Win32Hold : public FileHold {
       SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
     }
     Close();
-    // Listed from the top down: the deepest go first.
-    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-      RemoveDirectoryW(folder->c_str());
-    }
+    // Each folder is listed after what it holds.
+    for (const std::wstring& folder : folders_) RemoveDirectoryW(folder.c_str());
     RemoveDirectoryW(wide_.c_str());
   }
 
@@ -223,8 +221,9 @@ class Win32Hold : public FileHold {
   bool Open(const std::wstring& folder) {
     Walk(folder, [&](const std::wstring& path, const WIN32_FIND_DATAW& data) {
       if (IsFolder(data.dwFileAttributes) && !IsLink(data.dwFileAttributes)) {
+        const bool held = Open(path);
         folders_.push_back(path);
-        return Open(path);
+        return held;
       }
       HANDLE file = CreateFileW(
           path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
