@@ -213,7 +213,9 @@ class Win32Hold : public FileHold {
     }
     Close();
     // Each folder is listed after what it holds.
-    for (const std::wstring& folder : folders_) RemoveDirectoryW(folder.c_str());
+    for (const std::wstring& folder : folders_) {
+      RemoveDirectoryW(folder.c_str());
+    }
     RemoveDirectoryW(wide_.c_str());
   }
 
