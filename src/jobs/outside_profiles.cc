@@ -1,6 +1,7 @@
 #include "jobs/outside_profiles.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "base/text.h"
 #include "jobs/activity_log.h"

@@ -1,6 +1,5 @@
 #include "jobs/restore.h"
 
-#include <memory>
 #include <utility>
 
 #include "base/text.h"
