@@ -371,22 +371,6 @@ bool RemoveTreeW(const std::wstring& folder) {
   return RemoveDirectoryW(folder.c_str()) && all;
 }
 
-// Windows refuses to rename a folder while a file in it is open without
-// delete sharing; Wine renames it all the same. Opening every file for
-// deletion without sharing finds those files on both.
-bool FindUndeletableW(const std::wstring& folder, std::wstring* held) {
-  return !ForEachEntry(folder, [&](const std::wstring& path,
-                                   const WIN32_FIND_DATAW& data) {
-    if (IsRealFolder(data)) return !FindUndeletableW(path, held);
-    UniqueHandle file(CreateFileW(
-        path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (file.valid()) return true;
-    *held = path;
-    return false;
-  });
-}
-
 }  // namespace
 
 bool Win32FileSystem::MakeFolder(const std::string& path) {
@@ -402,18 +386,6 @@ bool Win32FileSystem::RemoveTree(const std::string& path) {
   // An empty path would walk the current folder.
   if (path.empty()) return false;
   return RemoveTreeW(WithoutTrailingSeparator(WidePath(path)));
-}
-
-std::string Win32FileSystem::FindUndeletableFile(const std::string& folder) {
-  if (folder.empty()) return "";
-  const std::wstring wide = WithoutTrailingSeparator(WidePath(folder));
-  std::wstring held;
-  if (!FindUndeletableW(wide, &held)) return "";
-  // Told in the caller's spelling of the folder, not in the long form.
-  std::string rest = Narrow(std::wstring_view(held).substr(wide.size()));
-  if (!rest.empty() && rest.front() == '\\') rest.erase(0, 1);
-  if (folder.empty() || folder.back() == '\\') return folder + rest;
-  return folder + '\\' + rest;
 }
 
 // ---------------------------------------------------------------------------

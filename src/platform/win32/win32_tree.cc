@@ -254,6 +254,15 @@ class Win32Hold : public FileHold {
 
 }  // namespace
 
+// Windows refuses to rename a folder while a file in it is open without
+// delete sharing; Wine renames it all the same. Opening every file for
+// deletion without sharing finds those files on both.
+std::string Win32FileSystem::FindUndeletableFile(const std::string& folder) {
+  // An empty path would walk the current folder.
+  if (folder.empty()) return "";
+  return Win32Hold(folder).FirstRefused();
+}
+
 std::unique_ptr<FileHold> Win32FileSystem::HoldFiles(
     const std::string& folder) {
   return std::make_unique<Win32Hold>(folder);
