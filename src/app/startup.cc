@@ -2,8 +2,9 @@
 
 #include "app/command_line.h"
 #include "app/deploy.h"
+#include "app/unattended.h"
 #include "i18n/language.h"
-#include "jobs/backup.h"
+#include "jobs/paths.h"
 #include "settings/settings.h"
 
 namespace qv {
@@ -79,7 +80,7 @@ int RunStartup(AppState& app, InteractiveShell* shell) {
 
   if (unattended) {
     p.dialogs.SetAutoCloseMs(kUnattendedBoxTimeoutMs);
-    return EndProgram(app, ExitCodeOf(RunUnattendedBackup(app)));
+    return EndProgram(app, ExitCodeOf(RunScheduledBackup(app)));
   }
   return RunInteractive(app, cursor, shell);
 }

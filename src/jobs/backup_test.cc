@@ -7,6 +7,7 @@
 
 #include "i18n/string_table.h"
 #include "jobs/job_world_test.h"
+#include "jobs/paths.h"
 #include "settings/settings.h"
 
 namespace qv {
@@ -262,7 +263,7 @@ class UnattendedBackupTest : public ::testing::Test, public JobWorld {
   int Run() {
     AppState app(fake_.platform);
     PrepareSettings(app.prefs);
-    return ExitCodeOf(RunUnattendedBackup(app));
+    return ExitCodeOf(RunScheduledBackup(app));
   }
   static int ExitCodeOf(const JobOutcome& outcome) {
     return outcome.done() ? 0 : outcome.exit_code;
@@ -490,7 +491,7 @@ class BackupJobTest : public ::testing::Test, public JobWorld {
 };
 
 TEST_F(BackupJobTest, ArchivesLogsTheFolderAndSaysNothingElse) {
-  RunBackup(app_, gui_);
+  WindowBackup();
   EXPECT_EQ(Starts(), (std::vector<std::string>{"7z.exe " + params_, "7z.exe " + kTestParams}));
   EXPECT_TRUE(fake_.launcher.starts[0].options.hidden);
   EXPECT_TRUE(fake_.launcher.starts[0].options.keep_handle);
@@ -509,7 +510,7 @@ TEST_F(BackupJobTest, ArchivesLogsTheFolderAndSaysNothingElse) {
 TEST_F(BackupJobTest, DotsRunZeroToTenAndGoOnInTheNextJob) {
   ArchiverRunsLong();
   Ticks(12);
-  RunBackup(app_, gui_);
+  WindowBackup();
   std::vector<std::string> expected = {"Creating backup"};
   for (const auto& s : Dots({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}))
     expected.push_back(s);
@@ -519,7 +520,7 @@ TEST_F(BackupJobTest, DotsRunZeroToTenAndGoOnInTheNextJob) {
 
   gui_.status_history.clear();
   Ticks(3);
-  RunBackup(app_, gui_);
+  WindowBackup();
   EXPECT_EQ(gui_.status_history,
             (std::vector<std::string>{"Creating backup", "Creating backup.",
                                       "Creating backup..", "Creating backup...",
@@ -531,7 +532,7 @@ TEST_F(BackupJobTest, DotsRunZeroToTenAndGoOnInTheNextJob) {
 TEST_F(BackupJobTest, TickAfterTheArchiverEndedEndsTheWait) {
   fake_.launcher.scripts["7z.exe"].running_polls = 1;
   Ticks(2);
-  RunBackup(app_, gui_);
+  WindowBackup();
   EXPECT_EQ(gui_.status_history,
             (std::vector<std::string>{"Creating backup", "Creating backup",
                                       "Ready"}));
@@ -558,7 +559,7 @@ TEST_F(BackupJobTest, WaitAnswersTheEventsThatStillCome) {
     with_program.push_back(program != nullptr);
     waited_on_program_ = program != nullptr;
   };
-  const JobOutcome outcome = RunBackup(app_, gui_);
+  const JobOutcome outcome = WindowBackup();
   EXPECT_TRUE(outcome.done());
   EXPECT_EQ(outcome.archive, "Quillvault_OFFICE-PC_user1_20250307.7z");
   EXPECT_TRUE(gui_.events.empty());
@@ -590,7 +591,7 @@ TEST_F(BackupJobTest, ProgressShowsThePercentageOnceKnownAndTheTestItsOwn) {
   Ticks(4);
   gui_.events.push_back(MakeEvent(EventKind::kProgramEnded));
   Ticks(1);
-  RunBackup(app_, gui_);
+  WindowBackup();
   EXPECT_EQ(gui_.status_history,
             (std::vector<std::string>{
                 "Creating backup", "Creating backup", "Creating backup.",
@@ -610,7 +611,7 @@ TEST_F(BackupJobTest, CancelEndsTheArchiverAndKeepsTheDaysArchive) {
   gui_.events.push_back(
       MakeEvent(EventKind::kControl, Control::ButtonCreateBackup));
   gui_.events.push_back(MakeEvent(EventKind::kProgramEnded));
-  const JobOutcome outcome = RunBackup(app_, gui_);
+  const JobOutcome outcome = WindowBackup();
   EXPECT_TRUE(terminated);
   EXPECT_EQ(outcome.end, JobEnd::kCancelled);
   // No test run, no box; the fresh archive is gone, the day's one is as it was.
@@ -627,7 +628,7 @@ TEST_F(BackupJobTest, CancelEndsTheArchiverAndKeepsTheDaysArchive) {
 TEST_F(BackupJobTest, NoToTheQuestionWritesOneLineAndNothingElse) {
   fake_.processes.executables = {"C:\\Program Files\\Mozilla\\thunderbird.EXE"};
   fake_.dialogs.answers = {BoxAnswer::kNo};
-  RunBackup(app_, gui_);
+  WindowBackup();
   ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
   EXPECT_EQ(Boxes()[0],
             "Error: Thunderbird must be closed before backing up. Close it "
@@ -647,7 +648,7 @@ TEST_F(BackupJobTest, YesEndsTheClientAndArchivesOnlyOnceItHasGone) {
   fake_.clock.on_sleep = [&](uint32_t) {
     if (fake_.clock.sleeps.size() == 3) fake_.processes.executables.clear();
   };
-  RunBackup(app_, gui_);
+  WindowBackup();
   EXPECT_EQ(Starts(),
             (std::vector<std::string>{"taskkill /f /im thunderbird.exe",
                                       "7z.exe " + kSnapshotParams,
@@ -665,7 +666,7 @@ TEST_F(BackupJobTest, YesEndsTheClientAndArchivesOnlyOnceItHasGone) {
 
 TEST_F(BackupJobTest, ClientThatStaysIsWaitedForTenSecondsAtMost) {
   fake_.processes.executables = {"Thunderbird.exe"};
-  RunBackup(app_, gui_);
+  WindowBackup();
   uint32_t total = 0;
   for (uint32_t ms : fake_.clock.sleeps) total += ms;
   EXPECT_EQ(total, 500u + 10000u);
@@ -686,7 +687,7 @@ TEST_F(BackupJobTest, ReopenTBIsReadAfterTheArchiverAndOnlyOneRestarts) {
     fake_.launcher.scripts["7z.exe"].on_start = [&] {
       SettingsFile(5, c.reopen_during_run);
     };
-    RunBackup(app_, gui_);
+    WindowBackup();
     if (c.restarts) {
       EXPECT_EQ(Boxes(),
                 std::vector<std::string>{
@@ -736,7 +737,7 @@ TEST_F(BackupJobTest, FailedArchiverIsReportedNeverAsSuccess) {
     fake_.launcher.scripts["7z.exe"] = {};
     fake_.launcher.scripts["7z.exe"].start_fails = c.start_fails;
     fake_.launcher.scripts["7z.exe"].exit_code = c.exit_code;
-    RunBackup(app_, gui_);
+    WindowBackup();
     EXPECT_EQ(Log(), c.text + kStamp);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Error: " + c.text});
     EXPECT_EQ(fake_.dialogs.boxes[0].icon, BoxIcon::kError);
@@ -760,7 +761,7 @@ TEST_F(BackupJobTest, CutOffArchiveOfAnEarlierRunIsSetAsideFirst) {
     aside_when_started = !fake_.fs.HasFile(archive) &&
                          fake_.fs.Content(archive + ".incomplete-1") == cut;
   };
-  RunBackup(app_, gui_);
+  WindowBackup();
   EXPECT_TRUE(aside_when_started);
   EXPECT_EQ(
       Log().rfind("An unfinished backup of an earlier run was kept as \"" +
@@ -796,7 +797,7 @@ TEST_F(BackupJobTest, FailureKeepsTheDaysArchiveAndLeavesNothing) {
     world.fake_.launcher.scripts["7z.exe"].exit_code = c.add_exit;
     world.test_exit_ = c.test_exit;
     world.fake_.fs.refuse_replace = c.refuse_replace;
-    const JobOutcome outcome = RunBackup(world.app_, world.gui_);
+    const JobOutcome outcome = world.WindowBackup();
     EXPECT_EQ(outcome.end, JobEnd::kFailed);
     EXPECT_EQ(world.fake_.fs.Content(kTodaysArchive), earlier);
     EXPECT_EQ(world.fake_.fs.ListFiles("D:\\Backups\\", "*"),
@@ -815,7 +816,7 @@ TEST_F(BackupJobTest, FailureKeepsTheDaysArchiveAndLeavesNothing) {
 TEST_F(BackupJobTest, SuccessReplacesTheDaysArchiveWithTheTestedOne) {
   fake_.fs.AddFile(kTodaysArchive, CompleteSevenZip("this morning's backup"));
   fresh_bytes_ = "this afternoon's backup";
-  const JobOutcome outcome = RunBackup(app_, gui_);
+  const JobOutcome outcome = WindowBackup();
   EXPECT_TRUE(outcome.done());
   EXPECT_EQ(fake_.fs.Content(kTodaysArchive),
             CompleteSevenZip("this afternoon's backup"));
@@ -863,8 +864,8 @@ TEST(BackupRefusal, FolderInsideTheProfileOrNoProfileIsAFailure) {
       world.SettingsFile(5, 0, c.folder);
       world.app_.run.settings.bkupdir = c.folder;
       const JobOutcome outcome =
-          unattended ? RunUnattendedBackup(world.app_)
-                     : RunBackup(world.app_, world.gui_);
+          unattended ? RunScheduledBackup(world.app_)
+                     : world.WindowBackup();
       EXPECT_EQ(outcome.end, JobEnd::kFailed);
       EXPECT_NE(outcome.exit_code, 0);
       EXPECT_TRUE(world.Starts().empty() ||
@@ -892,7 +893,7 @@ TEST(BackupFolderSetting, WithoutTrailingBackslashNamesTheSameFolder) {
                          "old");
   AppState app(world.fake_.platform);
   PrepareSettings(app.prefs);
-  EXPECT_TRUE(RunUnattendedBackup(app).done());
+  EXPECT_TRUE(RunScheduledBackup(app).done());
   EXPECT_EQ(world.Starts().at(0), "7z.exe " + kBackupParams);
   EXPECT_EQ(world.fake_.fs.ListFiles("D:\\Backups\\", "*"),
             std::vector<std::string>{"Quillvault_OFFICE-PC_user1_20250307.7z"});

@@ -6,28 +6,25 @@
 
 namespace qv {
 
-std::string PasswordInput(const std::string& password) {
-  return password + "\n";
-}
-
-StoredPassword ReadStoredPassword(AppState& app, std::string* password) {
-  const std::string stored =
-      ReadSettingText(app.prefs, kKeyPasswordDpapi, "");
+StoredPassword UnsealPassword(Secrets& secrets, const std::string& stored,
+                              std::string* password) {
   if (stored.empty()) return StoredPassword::kNone;
   const std::optional<std::string> sealed = Base64Decode(stored);
   if (!sealed || sealed->empty()) return StoredPassword::kUnusable;
-  std::optional<std::string> plain = app.platform.secrets.Unprotect(*sealed);
+  std::optional<std::string> plain = secrets.Unprotect(*sealed);
   // An empty password is never stored; one read back empty is damaged.
   if (!plain || plain->empty()) return StoredPassword::kUnusable;
   *password = std::move(*plain);
   return StoredPassword::kReady;
 }
 
-bool StorePassword(AppState& app, const std::string& password) {
+bool StorePassword(AppState& app, const std::string& password,
+                   std::string* stored) {
   const std::string sealed = app.platform.secrets.Protect(password);
   if (sealed.empty()) return false;
-  ChangeSetting(app.prefs, app.run.settings, &Settings::password_dpapi,
-                Base64Encode(sealed));
+  const std::string kept = Base64Encode(sealed);
+  ChangeSetting(app.prefs, app.run.settings, &Settings::password_dpapi, kept);
+  if (stored != nullptr) *stored = kept;
   return true;
 }
 
@@ -47,10 +44,10 @@ std::string PasswordProblem(const PasswordEntry& entry) {
 
 namespace {
 
-void ErrorBox(AppState& app, const std::string& key) {
-  app.platform.dialogs.ShowMessage(
-      app.strings.GetText("Messages", "Error"),
-      app.strings.GetText("Messages", key), BoxIcon::kError, BoxButtons::kOk);
+void ErrorBox(AppState& app, JobHost& host, const std::string& key) {
+  host.Ask(app.strings.GetText("Messages", "Error"),
+           app.strings.GetText("Messages", key), BoxIcon::kError,
+           BoxButtons::kOk);
 }
 
 PasswordPrompt PromptTexts(AppState& app) {
@@ -63,21 +60,22 @@ PasswordPrompt PromptTexts(AppState& app) {
 
 }  // namespace
 
-bool AskNewPassword(AppState& app, Gui& gui, const char* prompt_key) {
+bool AskNewPassword(AppState& app, JobHost& host, const char* prompt_key,
+                    std::string* stored) {
   PasswordPrompt prompt = PromptTexts(app);
   prompt.prompt = app.strings.GetText("Messages", prompt_key);
   prompt.confirm_label = app.strings.GetText("Messages", "PasswordConfirm");
   prompt.warning = app.strings.GetText("Messages", "PasswordWarning");
   for (;;) {
-    const std::optional<PasswordEntry> entry = gui.AskPassword(prompt);
+    const std::optional<PasswordEntry> entry = host.AskPassword(prompt);
     if (!entry) return false;
     const std::string problem = PasswordProblem(*entry);
     if (problem.empty()) {
-      if (StorePassword(app, entry->password)) return true;
-      ErrorBox(app, "PasswordNotSaved");
+      if (StorePassword(app, entry->password, stored)) return true;
+      ErrorBox(app, host, "PasswordNotSaved");
       return false;
     }
-    ErrorBox(app, problem);
+    ErrorBox(app, host, problem);
   }
 }
 
@@ -89,37 +87,45 @@ const char* ReasonKey(StoredPassword state) {
 }
 
 // With encryption off a backup is ready without a password.
-StoredPassword PasswordForBackup(AppState& app,
+StoredPassword PasswordForBackup(Secrets& secrets, bool encrypt,
+                                 const std::string& stored,
                                  std::optional<std::string>* password) {
   password->reset();
-  if (ReadSettingNumber(app.prefs, kKeyEncrypt, 0) != 1) {
-    return StoredPassword::kReady;
-  }
+  if (!encrypt) return StoredPassword::kReady;
   std::string plain;
-  const StoredPassword state = ReadStoredPassword(app, &plain);
+  const StoredPassword state = UnsealPassword(secrets, stored, &plain);
   if (state == StoredPassword::kReady) *password = std::move(plain);
   return state;
 }
 
 }  // namespace
 
-bool BackupPassword(AppState& app, std::optional<std::string>* password,
+bool BackupPassword(AppState& app, const BackupRequest& request,
+                    std::optional<std::string>* password,
                     std::string* reason) {
-  const StoredPassword state = PasswordForBackup(app, password);
+  const StoredPassword state =
+      PasswordForBackup(app.platform.secrets, request.encrypt,
+                        request.sealed_password, password);
   if (state == StoredPassword::kReady) return true;
   *reason = app.strings.GetText("LogMessages", ReasonKey(state));
   return false;
 }
 
-bool WindowBackupPassword(AppState& app, Gui& gui,
+bool WindowBackupPassword(AppState& app, JobHost& host,
+                          const BackupRequest& request,
                           std::optional<std::string>* password) {
-  const StoredPassword state = PasswordForBackup(app, password);
+  Secrets& secrets = app.platform.secrets;
+  const StoredPassword state = PasswordForBackup(
+      secrets, request.encrypt, request.sealed_password, password);
   if (state == StoredPassword::kReady) return true;
   // The new password serves this backup and the ones that follow.
-  if (AskNewPassword(app, gui,
+  std::string stored;
+  if (AskNewPassword(app, host,
                      state == StoredPassword::kUnusable ? "PasswordAgain"
-                                                        : "PasswordPrompt") &&
-      PasswordForBackup(app, password) == StoredPassword::kReady) {
+                                                        : "PasswordPrompt",
+                     &stored) &&
+      PasswordForBackup(secrets, true, stored, password) ==
+          StoredPassword::kReady) {
     return true;
   }
   WriteLog(app.platform, kLogName,
@@ -127,10 +133,10 @@ bool WindowBackupPassword(AppState& app, Gui& gui,
   return false;
 }
 
-std::optional<std::string> AskArchivePassword(AppState& app, Gui& gui) {
+std::optional<std::string> AskArchivePassword(AppState& app, JobHost& host) {
   PasswordPrompt prompt = PromptTexts(app);
   prompt.prompt = app.strings.GetText("RestoreMsgs", "PasswordAsk");
-  std::optional<PasswordEntry> entry = gui.AskPassword(prompt);
+  std::optional<PasswordEntry> entry = host.AskPassword(prompt);
   if (!entry) return std::nullopt;
   return std::move(entry->password);
 }

@@ -64,10 +64,10 @@ TEST_F(PasswordTest, FileHoldsOnlyTheProtectedFormWhichOnlyThisUserReads) {
   EXPECT_EQ(fake_.secrets.Unprotect(*sealed), kCyrillic);
 
   std::string password;
-  EXPECT_EQ(ReadStoredPassword(app_, &password), StoredPassword::kReady);
+  EXPECT_EQ(StoredInFile(&password), StoredPassword::kReady);
   EXPECT_EQ(password, kCyrillic);
   fake_.secrets.user = "someone else";
-  EXPECT_EQ(ReadStoredPassword(app_, &password), StoredPassword::kUnusable);
+  EXPECT_EQ(StoredInFile(&password), StoredPassword::kUnusable);
 }
 
 TEST_F(PasswordTest, MissingOrDamagedValuesAreToldApart) {
@@ -84,7 +84,7 @@ TEST_F(PasswordTest, MissingOrDamagedValuesAreToldApart) {
   for (const Case& c : cases) {
     SaveSetting(app_.prefs, kKeyPasswordDpapi, c.value);
     std::string password = "untouched";
-    EXPECT_EQ(ReadStoredPassword(app_, &password), c.state) << c.value;
+    EXPECT_EQ(StoredInFile(&password), c.state) << c.value;
     EXPECT_EQ(password, "untouched");
   }
 }
@@ -93,7 +93,7 @@ TEST_F(PasswordTest, AskNewPasswordRepeatsUntilAcceptableAndWarns) {
   gui_.password_answers = {PasswordEntry{"short", "short"},
                            PasswordEntry{"abcdefgh", "abcdefgx"},
                            PasswordEntry{kSecret, kSecret}};
-  EXPECT_TRUE(AskNewPassword(app_, gui_, "PasswordPrompt"));
+  EXPECT_TRUE(AskNewPassword(app_, host_, "PasswordPrompt"));
   EXPECT_EQ(Boxes(),
             (std::vector<std::string>{
                 "Error: The password needs at least 8 characters.",
@@ -105,15 +105,15 @@ TEST_F(PasswordTest, AskNewPasswordRepeatsUntilAcceptableAndWarns) {
   EXPECT_NE(prompt.warning.find("a lost password means a lost backup"),
             std::string::npos);
   std::string password;
-  EXPECT_EQ(ReadStoredPassword(app_, &password), StoredPassword::kReady);
+  EXPECT_EQ(StoredInFile(&password), StoredPassword::kReady);
   EXPECT_EQ(password, kSecret);
 }
 
 TEST_F(PasswordTest, CancelOrARefusedProtectionStoresNothing) {
-  EXPECT_FALSE(AskNewPassword(app_, gui_, "PasswordPrompt"));  // cancelled
+  EXPECT_FALSE(AskNewPassword(app_, host_, "PasswordPrompt"));  // cancelled
   fake_.secrets.refuse_protect = true;
   gui_.password_answers = {PasswordEntry{kSecret, kSecret}};
-  EXPECT_FALSE(AskNewPassword(app_, gui_, "PasswordPrompt"));
+  EXPECT_FALSE(AskNewPassword(app_, host_, "PasswordPrompt"));
   EXPECT_EQ(Boxes(), std::vector<std::string>{
                          "Error: The password could not be protected for "
                          "this user, so it was not saved."});
@@ -130,7 +130,7 @@ struct EncryptedWorld : PasswordWorld {
   }
   int RunUnattended() {
     AppState app(fake_.platform);
-    const JobOutcome outcome = RunUnattendedBackup(app);
+    const JobOutcome outcome = RunScheduledBackup(app);
     return outcome.done() ? 0 : outcome.exit_code;
   }
   // Every archiver run: the password only on its input, never on its
@@ -152,7 +152,7 @@ TEST_F(EncryptedBackupTest, BothFormsEncryptAndTestWithThePasswordOnInput) {
   for (int unattended = 0; unattended < 2; ++unattended) {
     fake_.launcher.starts.clear();
     const int code = unattended ? RunUnattended()
-                                : (RunBackup(app_, gui_).done() ? 0 : 1);
+                                : (WindowBackup().done() ? 0 : 1);
     EXPECT_EQ(code, 0);
     ExpectPasswordOnlyOnInput(kCyrillic);
     const std::vector<std::string> make =
@@ -219,21 +219,21 @@ TEST_F(EncryptedBackupTest, WindowAsksAgainForAPasswordItCannotRead) {
   TurnOn(kSecret);
   fake_.secrets.user = "other";  // as if another user had stored it
   gui_.password_answers = {PasswordEntry{kCyrillic, kCyrillic}};
-  EXPECT_TRUE(RunBackup(app_, gui_).done());
+  EXPECT_TRUE(WindowBackup().done());
   ASSERT_EQ(gui_.password_prompts.size(), 1u);
   EXPECT_NE(gui_.password_prompts[0].prompt.find("cannot be read"),
             std::string::npos);
   ExpectPasswordOnlyOnInput(kCyrillic);
   // The new password is kept for the backups that follow.
   std::string stored;
-  EXPECT_EQ(ReadStoredPassword(app_, &stored), StoredPassword::kReady);
+  EXPECT_EQ(StoredInFile(&stored), StoredPassword::kReady);
   EXPECT_EQ(stored, kCyrillic);
 }
 
 TEST_F(EncryptedBackupTest, WindowMakesNothingWhenThePasswordIsNotGiven) {
   TurnOn(kSecret);
   SaveSetting(app_.prefs, kKeyPasswordDpapi, "damaged");
-  const JobOutcome outcome = RunBackup(app_, gui_);  // dialog cancelled
+  const JobOutcome outcome = WindowBackup();  // dialog cancelled
   EXPECT_EQ(outcome.end, JobEnd::kCancelled);
   EXPECT_TRUE(fake_.launcher.starts.empty());
   EXPECT_NE(Log().find("the stored backup password cannot be read"),

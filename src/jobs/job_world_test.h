@@ -6,10 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_gui.h"
+#include "app/unattended.h"
 #include "base/text.h"
+#include "jobs/backup.h"
+#include "jobs/encryption.h"
+#include "jobs/restore.h"
+#include "platform/fake/fake_gui.h"
 #include "platform/fake/fake_platform.h"
+#include "settings/settings.h"
 #include "state/app_state.h"
+#include "ui/job_window.h"
 
 namespace qv {
 
@@ -134,9 +140,30 @@ struct JobWorld {
   }
   std::string Log() const { return fake_.fs.Text("C:\\app\\Backup.log"); }
 
+  /// A click on Backup, with the choices the window loaded from the
+  /// Settings file at its start.
+  JobOutcome WindowBackup() {
+    app_.run.settings = LoadSettings(app_.prefs);
+    WindowJobHost host(app_, gui_);
+    return RunBackup(app_, WindowBackupRequest(app_), host);
+  }
+  /// What the Settings file holds as the backup password, recovered.
+  StoredPassword StoredInFile(std::string* password) {
+    return UnsealPassword(fake_.secrets,
+                          ReadSettingText(app_.prefs, kKeyPasswordDpapi, ""),
+                          password);
+  }
+  /// A click on Restore.
+  JobOutcome WindowRestore() {
+    WindowJobHost host(app_, gui_);
+    return RunRestore(app_, RestoreRequestFor(app_.run.settings), host);
+  }
+
   FakePlatform fake_;
   AppState app_;
   FakeGui gui_;
+  /// The window as the host of a job that a test starts by itself.
+  WindowJobHost host_{app_, gui_};
   int test_exit_ = 0;
   std::string fresh_bytes_ = "fresh archive";
   std::string written_;  // the archive the stand-in's last "a" wrote

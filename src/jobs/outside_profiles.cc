@@ -5,7 +5,8 @@
 
 #include "base/text.h"
 #include "jobs/activity_log.h"
-#include "jobs/encryption.h"
+#include "jobs/folder_swap.h"
+#include "jobs/paths.h"
 
 namespace qv {
 
@@ -150,21 +151,6 @@ ArchiverOutcome AddOutsideProfiles(
 
 namespace {
 
-RestoreOutcome Failed(RestoreFailure failure, const std::string& place = "") {
-  RestoreOutcome outcome;
-  outcome.failure = failure;
-  outcome.place = place;
-  return outcome;
-}
-
-// One folder that takes the place of another.
-struct Placement {
-  std::string place;
-  std::string staged;
-  std::string aside;  // where the old folder went, while it is there
-  bool swapped = false;
-};
-
 // Makes the missing folders above `place` (not the place itself), top down,
 // adding each to `made`. False when one cannot be made: a drive that is not
 // there, a folder that refuses new ones.
@@ -185,94 +171,6 @@ bool MakeParents(FileSystem& fs, const std::string& place,
   return true;
 }
 
-// Why an old folder could not be renamed aside: Windows refuses while
-// another program holds a file in it, and then that file is named.
-RestoreOutcome NotRenamed(FileSystem& fs, const std::string& place) {
-  RestoreOutcome in_use = Failed(RestoreFailure::kProfileInUse, place);
-  in_use.held_file = fs.FindUndeletableFile(place);
-  if (!in_use.held_file.empty()) return in_use;
-  return Failed(RestoreFailure::kNotReplaced, place);
-}
-
-// `path` below `from` told below `to`.
-std::string Moved(const std::string& path, const std::string& from,
-                  const std::string& to) {
-  if (path.compare(0, from.size(), from) != 0) return path;
-  return to + path.substr(from.size());
-}
-
-// Puts every staged folder in its place, or none: each old folder is renamed
-// aside, then every file in it is opened for deletion without sharing
-// (Windows refuses the rename while another program holds one of its files;
-// Wine renames all the same, and then the open finds that file). The open
-// files are deleted through those handles only once all new folders are in,
-// so the check costs no second pass over the old files.
-RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all) {
-  std::vector<std::unique_ptr<FileHold>> holds(all.size());
-  RestoreOutcome outcome;
-  for (size_t i = 0; i < all.size(); ++i) {
-    Placement& one = all[i];
-    if (fs.Stat(one.place) != PathKind::kNone) {
-      one.aside = FreePath(fs, one.place + ".replaced-");
-      if (one.aside.empty() || !fs.Rename(one.place, one.aside)) {
-        one.aside.clear();
-        outcome = NotRenamed(fs, one.place);
-        break;
-      }
-      holds[i] = fs.HoldFiles(one.aside);
-      const std::string refused = holds[i]->FirstRefused();
-      if (!refused.empty()) {
-        holds[i].reset();
-        outcome = Failed(RestoreFailure::kProfileInUse, one.place);
-        outcome.held_file = Moved(refused, one.aside, one.place);
-        if (!fs.Rename(one.aside, one.place)) {
-          outcome = Failed(RestoreFailure::kLeftAside, one.place);
-          outcome.aside = one.aside;
-        }
-        one.aside.clear();
-        break;
-      }
-    }
-    if (!fs.Rename(one.staged, one.place)) {
-      outcome = Failed(RestoreFailure::kNotReplaced, one.place);
-      // Windows renames no folder while a file in it is open, ours too.
-      holds[i].reset();
-      if (!one.aside.empty() && !fs.Rename(one.aside, one.place)) {
-        outcome = Failed(RestoreFailure::kLeftAside, one.place);
-        outcome.aside = one.aside;
-      }
-      one.aside.clear();
-      break;
-    }
-    one.swapped = true;
-  }
-  if (outcome.succeeded()) {
-    for (size_t i = 0; i < all.size(); ++i) {
-      if (holds[i]) holds[i]->DeleteAll();
-      holds[i].reset();
-      // What the handles could not delete (a read-only file) goes here.
-      if (!all[i].aside.empty() && fs.Stat(all[i].aside) != PathKind::kNone) {
-        fs.RemoveTree(all[i].aside);
-      }
-    }
-    return outcome;
-  }
-  holds.clear();
-  // Back as they were, the last one first.
-  for (size_t i = all.size(); i-- > 0;) {
-    const Placement& one = all[i];
-    if (!one.swapped) continue;
-    const bool out = fs.Rename(one.place, one.staged);
-    if (out && (one.aside.empty() || fs.Rename(one.aside, one.place))) continue;
-    if (outcome.failure != RestoreFailure::kLeftAside) {
-      outcome = Failed(RestoreFailure::kLeftAside, one.place);
-      // Where the old folder is; with none, the new one holds its place.
-      outcome.aside = one.aside.empty() ? one.place : one.aside;
-    }
-  }
-  return outcome;
-}
-
 }  // namespace
 
 RestoreOutcome PlaceRestoredProfiles(Platform& p, const std::string& profile,
@@ -288,7 +186,7 @@ RestoreOutcome PlaceRestoredProfiles(Platform& p, const std::string& profile,
     std::unique_ptr<File> file =
         p.fs.Open(index_path, OpenMode::kReadShareReadWrite);
     if (!file || !file->ReadAll(&index)) {
-      return Failed(RestoreFailure::kElsewhereMissing, index_path);
+      return RestoreFailed(RestoreFailure::kElsewhereMissing, index_path);
     }
   }
   std::vector<std::string> made;     // folders made above places
@@ -299,7 +197,7 @@ RestoreOutcome PlaceRestoredProfiles(Platform& p, const std::string& profile,
     const std::string inner =
         std::string(kElsewhereFolderName) + "\\" + entry.number;
     if (place.empty()) {
-      outcome = Failed(RestoreFailure::kPlaceNotMade, entry.recorded);
+      outcome = RestoreFailed(RestoreFailure::kPlaceNotMade, entry.recorded);
       break;
     }
     // A place that holds, or is inside, the Thunderbird folder or another
@@ -311,22 +209,22 @@ RestoreOutcome PlaceRestoredProfiles(Platform& p, const std::string& profile,
     }
     for (const std::string& kept : keep) {
       if (IsSameOrInside(p.text, kept, place)) {
-        outcome = Failed(RestoreFailure::kPlaceHoldsKept, place);
+        outcome = RestoreFailed(RestoreFailure::kPlaceHoldsKept, place);
         outcome.held_file = kept;
       }
     }
     if (!outcome.succeeded()) break;
     if (overlaps) {
-      outcome = Failed(RestoreFailure::kNotReplaced, place);
+      outcome = RestoreFailed(RestoreFailure::kNotReplaced, place);
       break;
     }
     if (!MakeParents(p.fs, place, &made)) {
-      outcome = Failed(RestoreFailure::kPlaceNotMade, place);
+      outcome = RestoreFailed(RestoreFailure::kPlaceNotMade, place);
       break;
     }
     const std::string beside = FreePath(p.fs, place + ".restore-");
     if (beside.empty() || !p.fs.MakeFolder(beside)) {
-      outcome = Failed(RestoreFailure::kPlaceNotMade, place);
+      outcome = RestoreFailed(RestoreFailure::kPlaceNotMade, place);
       break;
     }
     stagings.push_back(beside);
@@ -340,7 +238,7 @@ RestoreOutcome PlaceRestoredProfiles(Platform& p, const std::string& profile,
     staged += '\\';
     staged += inner;
     if (p.fs.Stat(staged) != PathKind::kFolder) {
-      outcome = Failed(RestoreFailure::kElsewhereMissing, place);
+      outcome = RestoreFailed(RestoreFailure::kElsewhereMissing, place);
       break;
     }
     all.push_back({place, staged, "", false});

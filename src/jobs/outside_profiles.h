@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "jobs/backup.h"
+#include "jobs/archive_name.h"
+#include "jobs/archiver.h"
+#include "jobs/folder_swap.h"
 #include "jobs/profile_list.h"
-#include "jobs/restore.h"
 #include "platform/ports.h"
 #include "state/app_state.h"
 

@@ -67,7 +67,7 @@ struct ElsewhereBackupWorld : JobWorld {
 
 TEST(ElsewhereBackup, AddsEachOutsideProfileAndTheIndexBeforeTheTest) {
   ElsewhereBackupWorld t;
-  const JobOutcome outcome = RunUnattendedBackup(t.app_);
+  const JobOutcome outcome = RunScheduledBackup(t.app_);
   EXPECT_TRUE(outcome.done()) << outcome.reason;
   const std::string fresh = "Quillvault_OFFICE-PC_user1_20250307.new-1.7z";
   const std::string a = "a -mmt -mx=5 -slp -y -bso0 -bsp1 D:\\Backups\\" + fresh;
@@ -114,7 +114,7 @@ TEST(ElsewhereBackup, AfterEndingTheClientTheCopiesInTheSnapshotAreRead) {
     if (t.runs_.size() == 3) work_copy = t.fake_.fs.Content(copy);
     record(start);
   };
-  const JobOutcome outcome = RunUnattendedBackup(t.app_);
+  const JobOutcome outcome = RunScheduledBackup(t.app_);
   EXPECT_TRUE(outcome.done()) << outcome.reason;
   const std::string snapshot = std::string(kProfile) + ".snapshot-1\\";
   ASSERT_EQ(t.runs_.size(), 7u);
@@ -144,7 +144,7 @@ TEST(ElsewhereBackup, AFailedRunOfAnOutsideProfileKeepsTheDaysArchive) {
     SCOPED_TRACE(failing);
     ElsewhereBackupWorld t;
     t.exit_codes_[failing] = 2;
-    const JobOutcome outcome = RunUnattendedBackup(t.app_);
+    const JobOutcome outcome = RunScheduledBackup(t.app_);
     EXPECT_EQ(outcome.end, JobEnd::kFailed);
     EXPECT_EQ(outcome.exit_code, 2);
     EXPECT_EQ(static_cast<int>(t.runs_.size()), failing) << "nothing after it";
@@ -161,7 +161,7 @@ TEST(ElsewhereBackup, WithoutOutsideProfilesTheArchiveIsMadeAsBefore) {
   ElsewhereBackupWorld t;
   t.fake_.fs.AddFile(std::string(kProfile) + "\\profiles.ini",
                      "[Profile0]\r\nIsRelative=1\r\nPath=Profiles/a\r\n");
-  EXPECT_TRUE(RunUnattendedBackup(t.app_).done());
+  EXPECT_TRUE(RunScheduledBackup(t.app_).done());
   ASSERT_EQ(t.runs_.size(), 2u);
   EXPECT_EQ(t.runs_[0].rfind("a ", 0), 0u);
   EXPECT_EQ(t.runs_[1].rfind("t ", 0), 0u);
@@ -175,7 +175,7 @@ TEST(ElsewhereBackup, AProfileHoldingTheBackupFolderIsLeftOutWithAWarning) {
                      "[Profile2]\nIsRelative=0\nPath=C:\\Users\\user1\n");
   t.fake_.fs.AddFolder("C:\\Users\\user1");
   t.fake_.fs.AddFolder("D:\\Backups");
-  EXPECT_TRUE(RunUnattendedBackup(t.app_).done());
+  EXPECT_TRUE(RunScheduledBackup(t.app_).done());
   EXPECT_EQ(t.runs_.size(), 2u);
   const std::string log = t.Log();
   EXPECT_EQ(log.find("\"D:\\\""), std::string::npos) << "a drive is no profile";
@@ -196,7 +196,7 @@ TEST(ElsewhereBackup, AnInstallationsDefaultElsewhereIsAddedOnce) {
   t.fake_.fs.AddFile(std::string(kProfile) + "\\installs.ini",
                      "[308046B0AF4A39CB]\r\nDefault=D:\\Mail\\work\r\n"
                      "[9F0C6A3A2B1D]\r\nDefault=../../Local/Mail Store/home\r\n");
-  EXPECT_TRUE(RunUnattendedBackup(t.app_).done());
+  EXPECT_TRUE(RunScheduledBackup(t.app_).done());
   EXPECT_NE(t.index_.find("\r\n1\tD:\\Mail\\work\r\n"
                           "2\t..\\..\\Local\\Mail Store\\home\r\n"),
             std::string::npos)
@@ -288,7 +288,7 @@ struct ElsewhereRestoreWorld : JobWorld {
 
 TEST(ElsewhereRestore, PutsEveryProfileAtItsPlace) {
   ElsewhereRestoreWorld t;
-  const JobOutcome outcome = RunRestore(t.app_, t.gui_);
+  const JobOutcome outcome = t.WindowRestore();
   EXPECT_TRUE(outcome.done()) << outcome.reason;
   EXPECT_EQ(t.LastBox(), "Success: Restore Completed");
   EXPECT_EQ(t.fake_.fs.Content(std::string(kProfile) + "\\profiles.ini"),
@@ -368,7 +368,7 @@ TEST(ElsewhereRestore, EachFailureLeavesEveryProfileAsItWas) {
     ElsewhereRestoreWorld t;
     c.arrange(t);
     const auto before = t.Snapshot();
-    const JobOutcome outcome = RunRestore(t.app_, t.gui_);
+    const JobOutcome outcome = t.WindowRestore();
     t.held_.reset();
     EXPECT_EQ(outcome.end, JobEnd::kFailed);
     EXPECT_EQ(t.LastBox(), "Error: " + c.reason + not_changed);

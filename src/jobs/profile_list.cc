@@ -4,7 +4,7 @@
 #include <map>
 
 #include "base/text.h"
-#include "jobs/backup.h"
+#include "jobs/paths.h"
 
 namespace qv {
 

@@ -4,20 +4,15 @@
 
 #include "base/text.h"
 #include "jobs/activity_log.h"
-#include "jobs/archiver_watch.h"
+#include "jobs/archiver.h"
 #include "jobs/encryption.h"
 #include "jobs/mail_client.h"
 #include "jobs/outside_profiles.h"
+#include "jobs/paths.h"
 
 namespace qv {
 
 namespace {
-
-RestoreOutcome Failed(RestoreFailure failure) {
-  RestoreOutcome outcome;
-  outcome.failure = failure;
-  return outcome;
-}
 
 // The staging folder lies in the restore destination, so that the swap is
 // two renames on one volume.
@@ -51,14 +46,6 @@ ArchiverOutcome Extract(Launcher& launcher, const std::string& staging,
 
 }  // namespace
 
-std::string RestoreParameters(const std::string& staging,
-                              const std::string& archive, bool password,
-                              const std::string& only) {
-  return "x -o" + QuotedIfBlank(staging) + " -y -bso0 -bsp1 " +
-         (password ? std::string(kPasswordInputSwitch) + " " : "") +
-         QuotedIfBlank(archive) + (only.empty() ? "" : " " + Quoted(only));
-}
-
 RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
                               const std::string& archive,
                               const std::optional<std::string>& password,
@@ -66,19 +53,19 @@ RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
                               const std::string& backup_folder) {
   const std::string profile = destination + kProfileFolderName;
   const std::string staging = MakeStagingFolder(p.fs, profile);
-  if (staging.empty()) return Failed(RestoreFailure::kNotReplaced);
+  if (staging.empty()) return RestoreFailed(RestoreFailure::kNotReplaced);
   const ArchiverOutcome extracted =
       Extract(p.launcher, staging, archive, password, watch);
   const std::string top = staging + "\\" + kProfileFolderName;
   RestoreOutcome outcome;
   if (!extracted.started) {
-    outcome = Failed(RestoreFailure::kArchiverNotStarted);
+    outcome = RestoreFailed(RestoreFailure::kArchiverNotStarted);
   } else if (extracted.exit_known && extracted.exit_code == kArchiverStopped) {
-    outcome = Failed(RestoreFailure::kPasswordProtected);
+    outcome = RestoreFailed(RestoreFailure::kPasswordProtected);
   } else if (!extracted.succeeded()) {
-    outcome = Failed(RestoreFailure::kArchiverFailed);
+    outcome = RestoreFailed(RestoreFailure::kArchiverFailed);
   } else if (p.fs.Stat(top) != PathKind::kFolder) {
-    outcome = Failed(RestoreFailure::kNoProfileInArchive);
+    outcome = RestoreFailed(RestoreFailure::kNoProfileInArchive);
   } else {
     std::vector<std::string> keep = {archive};
     if (!backup_folder.empty()) keep.push_back(backup_folder);
@@ -139,47 +126,46 @@ std::string RestoreFailureReason(StringTable& strings,
 
 namespace {
 
-BoxAnswer Box(AppState& app, const char* title_group, const char* title_key,
-              const std::string& text, BoxIcon icon,
+BoxAnswer Box(AppState& app, JobHost& host, const char* title_group,
+              const char* title_key, const std::string& text, BoxIcon icon,
               BoxButtons buttons = BoxButtons::kOk) {
-  return app.platform.dialogs.ShowMessage(
-      app.strings.GetText(title_group, title_key), text, icon, buttons);
+  return host.Ask(app.strings.GetText(title_group, title_key), text, icon,
+                  buttons);
 }
 
 std::string Text(AppState& app, const char* group, const char* key) {
   return app.strings.GetText(group, key);
 }
 
-void ShowCancelled(AppState& app) {
-  Box(app, "RestoreMsgs", "Cancelled", Text(app, "RestoreMsgs", "Cancelled2"),
+void ShowCancelled(AppState& app, JobHost& host) {
+  Box(app, host, "RestoreMsgs", "Cancelled", Text(app, "RestoreMsgs", "Cancelled2"),
       BoxIcon::kInformation);
 }
 
 // The two questions around the file choice. Returns the archive, or empty
 // when the user stopped: No to a question shows the cancellation notice, a
 // cancelled dialog ends silently.
-std::string AskForArchive(AppState& app, Gui& gui) {
-  if (Box(app, "RestoreMsgs", "Restore",
+std::string AskForArchive(AppState& app, JobHost& host,
+                          const std::string& folder) {
+  if (Box(app, host, "RestoreMsgs", "Restore",
           Text(app, "RestoreMsgs", "RestoreQuest"), BoxIcon::kQuestion,
           BoxButtons::kYesNo) != BoxAnswer::kYes) {
-    ShowCancelled(app);
+    ShowCancelled(app, host);
     return "";
   }
   // Without a Backup folder (a new computer) the archive is looked for
   // where the user keeps documents.
-  const std::string& folder = app.run.settings.bkupdir;
-  std::string archive = gui.OpenFileDialog(
+  std::string archive = host.ChooseArchive(
       Text(app, "RestoreMsgs", "RestoreBkup"),
       folder.empty() ? app.platform.env.KnownFolder(UserFolder::kDocuments)
-                     : folder,
-      "7-Zip (*.7z)", "*.7z");
+                     : folder);
   if (archive.empty()) return "";
   // The archive is named, and Enter alone does not replace the profile.
-  if (Box(app, "RestoreMsgs", "Warning",
+  if (Box(app, host, "RestoreMsgs", "Warning",
           Text(app, "RestoreMsgs", "Warning1") + "\n\n" + archive,
           BoxIcon::kWarning,
           BoxButtons::kYesNoDefaultNo) != BoxAnswer::kYes) {
-    ShowCancelled(app);
+    ShowCancelled(app, host);
     return "";
   }
   return archive;
@@ -187,9 +173,11 @@ std::string AskForArchive(AppState& app, Gui& gui) {
 
 // The stored backup password, whether or not encryption is on now: archives
 // made before it was turned off still need it.
-std::optional<std::string> StoredArchivePassword(AppState& app) {
+std::optional<std::string> StoredArchivePassword(AppState& app,
+                                                 const RestoreRequest& request) {
   std::string password;
-  if (ReadStoredPassword(app, &password) != StoredPassword::kReady) {
+  if (UnsealPassword(app.platform.secrets, request.sealed_password,
+                     &password) != StoredPassword::kReady) {
     return std::nullopt;
   }
   return password;
@@ -221,53 +209,55 @@ bool WantsPassword(Platform& p, const std::string& destination,
 
 }  // namespace
 
-JobOutcome RunRestore(AppState& app, Gui& gui) {
+JobOutcome RunRestore(AppState& app, const RestoreRequest& request,
+                      JobHost& host) {
   Platform& p = app.platform;
   if (IsProcessRunning(p.processes, p.text, kMailClientExe)) {
-    Box(app, "Messages", "Error", Text(app, "Messages", "ErrNotClosed"),
+    Box(app, host, "Messages", "Error", Text(app, "Messages", "ErrNotClosed"),
         BoxIcon::kError);
     WriteLog(p, kLogName, Text(app, "LogMessages", "LogFailure2"));
     return JobOutcome::Failed(1, Text(app, "Messages", "ErrNotClosed"));
   }
-  const std::string archive = AskForArchive(app, gui);
+  const std::string& backup_folder = request.backup_folder;
+  const std::string archive = AskForArchive(app, host, backup_folder);
   if (archive.empty()) return JobOutcome::Cancelled();
   const std::string destination = RoamingFolder(p.env);
   const std::string profile = destination + kProfileFolderName;
-  for (const std::string& kept : {archive, app.run.settings.bkupdir}) {
+  for (const std::string& kept : {archive, backup_folder}) {
     if (!IsSameOrInside(p.text, kept, profile)) continue;
     const std::string reason =
         app.strings.Format("RestoreMsgs", "InsideProfile", kept);
     WriteLog(p, kLogName,
              app.strings.Format("LogMessages", "LogRestoreFailed", reason));
-    Box(app, "Messages", "Error",
+    Box(app, host, "Messages", "Error",
         reason + " " + Text(app, "RestoreMsgs", "NotChanged"),
         BoxIcon::kError);
     return JobOutcome::Failed(1, reason);
   }
-  ArchiverWatch watch(app, gui);
-  watch.SetLabel(Text(app, "Messages", "StatusRestore"));
-  gui.SetStatusText(
-      ProgressText(app, Text(app, "Messages", "StatusRestore"), -1));
-  const auto watching = [&](Program& archiver) { watch.Wait(archiver); };
-  std::optional<std::string> password = StoredArchivePassword(app);
-  RestoreOutcome outcome =
-      RestoreProfile(p, destination, archive, password, watching,
-                     app.run.settings.bkupdir);
-  if (!watch.cancelled() &&
-      WantsPassword(p, destination, archive, password,
-                    app.run.settings.bkupdir, &outcome)) {
+  host.ShowStep(JobStep::kRestore);
+  const std::function<void(Program&)> watching =
+      host.Attended() ? std::function<void(Program&)>([&](Program& archiver) {
+        host.WaitFor(archiver, JobStep::kRestore);
+      })
+                      : nullptr;
+  std::optional<std::string> password = StoredArchivePassword(app, request);
+  RestoreOutcome outcome = RestoreProfile(p, destination, archive, password,
+                                          watching, backup_folder);
+  if (!host.CancelAsked() &&
+      WantsPassword(p, destination, archive, password, backup_folder,
+                    &outcome)) {
     // Without an answer the archive stays one protected by a password.
-    password = AskArchivePassword(app, gui);
+    password = AskArchivePassword(app, host);
     if (password) {
       outcome = RestoreProfile(p, destination, archive, password, watching,
-                               app.run.settings.bkupdir);
+                               backup_folder);
       if (IsFatalArchiverError(outcome)) {
         outcome.failure = RestoreFailure::kWrongPassword;
       }
     }
   }
-  gui.SetStatusText(Text(app, "MainWindow", "StatusBarText"));
-  if (watch.cancelled() && !outcome.succeeded() &&
+  host.ShowStep(JobStep::kResting);
+  if (host.CancelAsked() && !outcome.succeeded() &&
       outcome.failure != RestoreFailure::kLeftAside) {
     JobOutcome cancelled =
         JobOutcome::Cancelled(Text(app, "LogMessages", "LogRestoreCancelled"));
@@ -277,8 +267,8 @@ JobOutcome RunRestore(AppState& app, Gui& gui) {
   }
   if (outcome.succeeded()) {
     WriteLog(p, kLogName, Text(app, "LogMessages", "LogSuccess2"));
-    Box(app, "Messages", "SuccessMsg", Text(app, "RestoreMsgs", "Completed"),
-        BoxIcon::kInformation);
+    Box(app, host, "Messages", "SuccessMsg",
+        Text(app, "RestoreMsgs", "Completed"), BoxIcon::kInformation);
     JobOutcome done;
     done.archive = archive;
     return done;
@@ -292,7 +282,7 @@ JobOutcome RunRestore(AppState& app, Gui& gui) {
            app.strings.Format("LogMessages", unchanged ? "LogRestoreFailed"
                                                        : "LogRestoreLeftAside",
                               reason));
-  Box(app, "Messages", "Error",
+  Box(app, host, "Messages", "Error",
       unchanged ? reason + " " + Text(app, "RestoreMsgs", "NotChanged")
                 : reason,
       BoxIcon::kError);

@@ -5,58 +5,19 @@
 // failure puts everything back, so the profile is never lost.
 #pragma once
 
-#include <optional>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "i18n/string_table.h"
-#include "jobs/backup.h"
-#include "platform/gui.h"
+#include "jobs/folder_swap.h"
+#include "jobs/job_host.h"
+#include "jobs/job_request.h"
 #include "platform/ports.h"
 #include "state/app_state.h"
 #include "state/job_outcome.h"
 
 namespace qv {
-
-enum class RestoreFailure {
-  kNone,
-  kArchiverNotStarted,
-  kArchiverFailed,      // 7-Zip's exit code was not 0
-  kPasswordProtected,   // 7-Zip stopped at its question for the password
-  kWrongPassword,       // the password given was not the archive's
-  kNoProfileInArchive,  // no folder Thunderbird at the top of the archive
-  kProfileInUse,        // a file of the profile is held by another program
-  kNotReplaced,         // a folder could not be made or renamed
-  /// The new profile could not take the old one's place, and the old one
-  /// could not be renamed back: it is kept under `aside`.
-  kLeftAside,
-  /// The folders of a profile's recorded place cannot be made (a drive that
-  /// is not there): `place`.
-  kPlaceNotMade,
-  /// The archive's index lists a profile for `place` that it does not hold.
-  kElsewhereMissing,
-  /// The recorded `place` holds `held_file`, which a restore must keep.
-  kPlaceHoldsKept,
-};
-
-struct RestoreOutcome {
-  RestoreFailure failure = RestoreFailure::kNone;
-  ArchiverOutcome archiver;  // how 7-Zip ended
-  std::string held_file;     // with kProfileInUse and kPlaceHoldsKept
-  std::string aside;         // with kLeftAside
-  std::string place;         // the folder a failure is about, when known
-  bool succeeded() const { return failure == RestoreFailure::kNone; }
-};
-
-/// The extract command: "x -o" staging " -y -bso0 -bsp1 " archive (the
-/// progress to standard output, nothing else), each path quoted when it
-/// holds a blank. `staging` must not end with a separator. With a password
-/// to give, the switch that makes 7-Zip read it as UTF-8. With `only`, just
-/// that item of the archive.
-std::string RestoreParameters(const std::string& staging,
-                              const std::string& archive,
-                              bool password = false,
-                              const std::string& only = "");
 
 /// Replaces `destination` + "Thunderbird" by the folder Thunderbird of
 /// `archive`, and each profile the archive holds from elsewhere at its
@@ -80,16 +41,12 @@ std::string RestoreFailureReason(StringTable& strings,
                                  const std::string& archive,
                                  const RestoreOutcome& outcome);
 
-/// The exit code with which 7-Zip ends when the user stopped it; its question
-/// for a password ends so when its input has ended.
-inline constexpr int kArchiverStopped = 255;
-
 /// Restores the Profile folder from an archive the user picks, after two
-/// questions; runs to its end inside the handler that started it. An archive
-/// or a Backup folder inside the Profile folder is refused: the restore would
-/// delete it with the old profile. An encrypted archive is opened with the
-/// stored password first; when that is missing or not the archive's, the
-/// user is asked once.
-JobOutcome RunRestore(AppState& app, Gui& gui);
+/// questions. An archive or a Backup folder inside the Profile folder is
+/// refused: the restore would delete it with the old profile. An encrypted
+/// archive is opened with the stored password first; when that is missing or
+/// not the archive's, the user is asked once.
+JobOutcome RunRestore(AppState& app, const RestoreRequest& request,
+                      JobHost& host);
 
 }  // namespace qv

@@ -131,7 +131,7 @@ TEST(RestoreJob, EveryRowOfThePathTable) {
       fresh.fake_.processes.executables = {"THUNDERBIRD.exe"};
     fresh.fake_.dialogs.answers = c.answers;
     fresh.gui_.file_answers = {c.chosen};
-    RunRestore(fresh.app_, fresh.gui_);
+    fresh.WindowRestore();
     EXPECT_EQ(fresh.Boxes(), c.boxes);
     EXPECT_EQ(fresh.Log(), c.log.empty() ? "" : c.log + kStamp);
     EXPECT_EQ(fresh.gui_.status_history, c.status);
@@ -153,7 +153,7 @@ TEST(RestoreJob, EveryRowOfThePathTable) {
 TEST_F(RestoreJobTest, AsksWithTheRightIconsAndOffersOnlySevenZipArchives) {
   fake_.dialogs.answers = {BoxAnswer::kYes, BoxAnswer::kNo};
   gui_.file_answers = {archive_};
-  RunRestore(app_, gui_);
+  WindowRestore();
   ASSERT_EQ(fake_.dialogs.boxes.size(), 3u);
   EXPECT_EQ(fake_.dialogs.boxes[0].icon, BoxIcon::kQuestion);
   EXPECT_EQ(fake_.dialogs.boxes[0].buttons, BoxButtons::kYesNo);
@@ -174,7 +174,7 @@ TEST_F(RestoreJobTest, AsksWithTheRightIconsAndOffersOnlySevenZipArchives) {
   // Without a Backup folder (a new computer) it starts in the documents.
   app_.run.settings.bkupdir.clear();
   fake_.env.documents = "E:\\Moved\\Docs";
-  RunRestore(app_, gui_);
+  WindowRestore();
   ASSERT_EQ(gui_.dialog_calls.size(), 2u);
   EXPECT_EQ(gui_.dialog_calls[1].folder, "E:\\Moved\\Docs");
 }
@@ -189,7 +189,7 @@ TEST_F(RestoreJobTest, ExtractsBesideTheProfileShowingItsProgress) {
   gui_.events = {MakeEvent(EventKind::kTimer), MakeEvent(EventKind::kTimer),
                  MakeEvent(EventKind::kClose),
                  MakeEvent(EventKind::kProgramEnded)};
-  RunRestore(app_, gui_);
+  WindowRestore();
   ASSERT_EQ(fake_.launcher.starts.size(), 1u);
   const RecordedStart& start = fake_.launcher.starts[0];
   EXPECT_EQ(start.file, "7z.exe");
@@ -222,7 +222,7 @@ TEST_F(RestoreJobTest, ExtractsBesideTheProfileShowingItsProgress) {
 TEST_F(RestoreJobTest, MissingProfileFolderIsSimplyRestored) {
   fake_.fs.RemoveTree(kProfile);
   ASSERT_TRUE(Tree(kProfile).empty());
-  RunRestore(app_, gui_);
+  WindowRestore();
   EXPECT_EQ(Boxes().back(), "Success: Restore Completed");
   EXPECT_EQ(fake_.fs.Content(std::string(kProfile) + "\\Profiles\\b\\Inbox"),
             "new mail");
@@ -235,7 +235,7 @@ TEST_F(RestoreJobTest, MissingProfileFolderIsSimplyRestored) {
 TEST(RestoreJob, ProfileThatCannotBePutBackIsKeptAndNamed) {
   RestoreWorld t;
   t.fake_.fs.refused_renames = {2, 3};
-  RunRestore(t.app_, t.gui_);
+  t.WindowRestore();
   const std::string aside = std::string(kProfile) + ".replaced-1";
   EXPECT_EQ(t.Tree(aside), t.before_);
   EXPECT_EQ(t.InRoaming(), std::set<std::string>{"THUNDERBIRD.REPLACED-1"});
@@ -300,7 +300,7 @@ TEST(RestoreJob, EachFailureLeavesTheProfileAsItWas) {
     SCOPED_TRACE(c.name);
     RestoreWorld t;
     c.arrange(t);
-    RunRestore(t.app_, t.gui_);
+    t.WindowRestore();
     for (const RecordedStart& start : t.fake_.launcher.starts) {
       EXPECT_TRUE(start.options.empty_input);
     }
@@ -343,7 +343,7 @@ TEST(RestoreJob, HeldProfileFileStopsTheRestoreWithNothingChanged) {
       } else {
         held = t.fake_.fs.Open(inbox, OpenMode::kReadShareRead);
       }
-      RunRestore(t.app_, t.gui_);
+      t.WindowRestore();
       ASSERT_NE(held, nullptr);
       held.reset();
       EXPECT_EQ(t.Tree(kProfile), t.before_);
@@ -363,7 +363,7 @@ TEST(RestoreJob, HeldProfileFileStopsTheRestoreWithNothingChanged) {
 // the extraction, and deleted through those handles once the new one is in.
 TEST_F(RestoreJobTest, OldProfileIsCheckedAsideAndDeletedThroughItsHold) {
   const std::string aside = std::string(kProfile) + ".replaced-1";
-  RunRestore(app_, gui_);
+  WindowRestore();
   EXPECT_EQ(Boxes().back(), "Success: Restore Completed");
   EXPECT_EQ(InRoaming(), std::set<std::string>{"THUNDERBIRD"});
   EXPECT_EQ(fake_.fs.Content(std::string(kProfile) + "\\Profiles\\b\\Inbox"),
@@ -409,7 +409,7 @@ TEST(RestoreJob, NothingInsideTheProfileIsEverDeleted) {
     t.gui_.file_answers = {c.archive};
     t.app_.run.settings.bkupdir = c.folder;
     const std::map<std::string, std::string> before = t.Tree(kProfile);
-    EXPECT_EQ(RunRestore(t.app_, t.gui_).end, JobEnd::kFailed);
+    EXPECT_EQ(t.WindowRestore().end, JobEnd::kFailed);
     EXPECT_TRUE(t.fake_.launcher.starts.empty());
     EXPECT_TRUE(t.fake_.fs.renames.empty());
     EXPECT_EQ(t.Tree(kProfile), before);
@@ -499,7 +499,7 @@ TEST(EncryptedRestore, StoredPasswordFirstThenOneQuestion) {
         t.gui_.password_answers.push_back(std::nullopt);
       }
     }
-    RunRestore(t.app_, t.gui_);
+    t.WindowRestore();
     std::vector<std::string> inputs;
     for (const RecordedStart& start : t.fake_.launcher.starts) {
       inputs.push_back(start.options.input.value_or("-"));

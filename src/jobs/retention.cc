@@ -5,13 +5,12 @@
 #include "base/text.h"
 #include "i18n/string_table.h"
 #include "jobs/activity_log.h"
-#include "jobs/backup.h"
-#include "settings/settings.h"
+#include "jobs/archive_name.h"
+#include "state/app_state.h"
 
 namespace qv {
 
 namespace {
-
 
 struct Dated {
   std::string date;
@@ -88,8 +87,7 @@ std::vector<std::string> PruneLogLines(StringTable& strings,
   return lines;
 }
 
-void KeepNewestArchives(AppState& app, const BackupInputs& in) {
-  const int64_t keep = ReadSettingNumber(app.prefs, kKeyKeepBackups, 0);
+void KeepNewestArchives(AppState& app, const BackupInputs& in, int64_t keep) {
   if (keep < 1) return;
   Platform& p = app.platform;
   const PruneOutcome outcome = PruneDailyArchives(

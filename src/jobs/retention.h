@@ -42,8 +42,8 @@ PruneOutcome PruneDailyArchives(FileSystem& fs, TextServices& text,
 std::vector<std::string> PruneLogLines(StringTable& strings,
                                        const PruneOutcome& outcome);
 
-/// After a backup that succeeded: reads KeepBackups from the Settings file,
-/// removes the older own archives beyond it and logs what was done.
-void KeepNewestArchives(AppState& app, const BackupInputs& in);
+/// After a backup that succeeded: removes the older own archives beyond the
+/// newest `keep` (KeepBackups) and logs what was done.
+void KeepNewestArchives(AppState& app, const BackupInputs& in, int64_t keep);
 
 }  // namespace qv

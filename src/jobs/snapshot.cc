@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "jobs/activity_log.h"
-#include "jobs/backup.h"
-#include "jobs/mail_client.h"
-#include "settings/settings.h"
+#include "jobs/paths.h"
 
 namespace qv {
 
@@ -166,16 +164,14 @@ std::vector<SnapshotSource> BackupSnapshotSources(
 
 std::unique_ptr<Snapshot> SnapshotForBackup(
     AppState& app, const BackupInputs& in,
-    const std::vector<ProfilePlace>& elsewhere, BackupFront& front,
-    bool* restarted) {
+    const std::vector<ProfilePlace>& elsewhere, JobHost& host) {
   Platform& p = app.platform;
-  *restarted = false;
   RemoveStaleSnapshots(p, app.strings, in.profile);
   if (!in.client_ended || in.level == 0) return nullptr;
   std::string why_not;
-  const CopyRunner beside_the_window = [&](const std::function<bool()>& copy) {
+  const CopyRunner beside_the_host = [&](const std::function<bool()>& copy) {
     std::unique_ptr<Program> work = p.launcher.StartWork(copy);
-    front.WaitForCopy(*work);
+    host.WaitFor(*work, JobStep::kCopying);
     work->WaitForExit();
     int code = 1;
     return work->ExitCode(&code) && code == 0;
@@ -183,17 +179,13 @@ std::unique_ptr<Snapshot> SnapshotForBackup(
   std::unique_ptr<Snapshot> snapshot =
       TakeSnapshot(p, app.strings, in.profile,
                    BackupSnapshotSources(in, elsewhere), &why_not,
-                   beside_the_window);
+                   beside_the_host);
   if (!snapshot) {
     WriteLog(p, kLogName, why_not);
     return nullptr;
   }
   // Stopped during the copy: the snapshot goes, and 7-Zip does not start.
-  if (front.Cancelled()) return nullptr;
-  if (ReadSettingNumber(app.prefs, kKeyReopenTB, 0) == 1) {
-    RestartMailClient(p.launcher, front.RestartName());
-    *restarted = true;
-  }
+  if (host.CancelAsked()) return nullptr;
   return snapshot;
 }
 

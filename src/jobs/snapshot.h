@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "i18n/string_table.h"
+#include "jobs/archive_name.h"
+#include "jobs/job_host.h"
 #include "jobs/profile_list.h"
 #include "platform/ports.h"
 #include "state/app_state.h"
 
 namespace qv {
-
-struct BackupInputs;
-class BackupFront;
 
 /// "<profile>.snapshot-N" is a snapshot of the profile.
 inline constexpr char kSnapshotMark[] = ".snapshot-";
@@ -92,12 +91,12 @@ std::vector<SnapshotSource> BackupSnapshotSources(
 
 /// The snapshot step of a backup, before 7-Zip runs. Snapshots left by
 /// earlier backups are removed first. When the backup ended the mail client,
-/// the sources are copied into a snapshot and, with ReopenTB = 1, the client
-/// is started again at once (`restarted` is then set). The copy runs beside
-/// the front's wait, so the window shows it and takes Cancel, which ends the
-/// job once the copy is over. Null when the backup reads the folders
-/// themselves: the client was not ended, the level is 0, or no snapshot
-/// could be made, which the log then says; also when the job was stopped.
+/// the sources are copied into a snapshot, which the backup then archives
+/// while the client may run again. The copy runs beside the host's wait, so
+/// the window shows it and takes Cancel, which ends the job once the copy is
+/// over. Null when the backup reads the folders themselves: the client was
+/// not ended, the level is 0, or no snapshot could be made, which the log
+/// then says; also when the job was stopped.
 ///
 /// A client that was not running gets no snapshot: nobody waits for it, and
 /// the copy would add its own time and a profile's size of writes to every
@@ -106,7 +105,6 @@ std::vector<SnapshotSource> BackupSnapshotSources(
 /// the whole backup took about twice as long.
 std::unique_ptr<Snapshot> SnapshotForBackup(
     AppState& app, const BackupInputs& in,
-    const std::vector<ProfilePlace>& elsewhere, BackupFront& front,
-                                            bool* restarted);
+    const std::vector<ProfilePlace>& elsewhere, JobHost& host);
 
 }  // namespace qv

@@ -41,7 +41,7 @@ class SnapshotTest : public ::testing::Test, public JobWorld {
     fake_.clock.on_sleep = [this](uint32_t) {
       fake_.processes.executables.clear();
     };
-    return RunBackup(app_, gui_);
+    return WindowBackup();
   }
   bool AnySnapshotLeft() {
     return !fake_.fs.ListFolders(kRoaming, "Thunderbird.snapshot-*").empty();
@@ -83,7 +83,7 @@ TEST_F(SnapshotTest, ClosedThenCopiedThenStartedAgainThen7Zip) {
          t.fake_.fs.AddFolder("C:\\app\\Lang");
          AppState app(t.fake_.platform);
          PrepareSettings(app.prefs);
-         return RunUnattendedBackup(app);
+         return RunScheduledBackup(app);
        },
        "thunderbird.exe"},
   };
@@ -144,7 +144,7 @@ TEST_F(SnapshotTest, WindowShowsTheCopyAndTakesCancelDuringIt) {
 
 TEST_F(SnapshotTest, ClientNotRunningIsArchivedDirectly) {
   SettingsFile(5, /*reopen=*/1);
-  EXPECT_TRUE(RunBackup(app_, gui_).done());
+  EXPECT_TRUE(WindowBackup().done());
   EXPECT_EQ(IndexOf("copy-tree"), fake_.trace.size());
   EXPECT_EQ(read_from_, kProfile);
   // ReopenTB starts the client after the backup, as before.
@@ -238,7 +238,7 @@ TEST_F(SnapshotTest, LeftoverSnapshotIsRemovedWithALogLine) {
       fake_.fs.Open(busy + "\\in-use", OpenMode::kCreateAlways);
   fake_.fs.AddFile(alike + "\\mine", "");
 
-  EXPECT_TRUE(RunBackup(app_, gui_).done());
+  EXPECT_TRUE(WindowBackup().done());
   EXPECT_EQ(fake_.fs.Stat(old), PathKind::kNone);
   EXPECT_EQ(fake_.fs.Stat(busy), PathKind::kFolder);
   EXPECT_TRUE(fake_.fs.HasFile(alike + "\\mine"));
@@ -299,7 +299,7 @@ TEST_F(SnapshotTest, SnapshotThatStaysIsRemovedByTheNextBackup) {
 
   holder.reset();
   on_archiver_ = nullptr;
-  EXPECT_TRUE(RunBackup(app_, gui_).done());
+  EXPECT_TRUE(WindowBackup().done());
   EXPECT_FALSE(AnySnapshotLeft());
   EXPECT_NE(Log().find("A snapshot left by an earlier backup was removed: \"" +
                        kSnapshot + "\"."),

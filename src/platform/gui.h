@@ -174,23 +174,6 @@ inline constexpr int kProgressTimerId = 1;
 
 enum class WindowShow { kHide, kRestore };
 
-/// The texts of the password dialog. Without `confirm_label` it has one
-/// entry field.
-struct PasswordPrompt {
-  std::string title;
-  std::string prompt;
-  std::string confirm_label;
-  std::string warning;  // may be empty
-  std::string ok;
-  std::string cancel;
-};
-
-/// What was typed into the password dialog's fields.
-struct PasswordEntry {
-  std::string password;
-  std::string confirmation;  // empty with a single field
-};
-
 class Gui {
  public:
   virtual ~Gui() = default;

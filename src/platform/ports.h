@@ -278,6 +278,23 @@ class Dialogs {
   virtual void SetAutoCloseMs(uint32_t ms) = 0;
 };
 
+/// The texts of the password dialog. Without `confirm_label` it has one
+/// entry field.
+struct PasswordPrompt {
+  std::string title;
+  std::string prompt;
+  std::string confirm_label;
+  std::string warning;  // may be empty
+  std::string ok;
+  std::string cancel;
+};
+
+/// What was typed into the password dialog's fields.
+struct PasswordEntry {
+  std::string password;
+  std::string confirmation;  // empty with a single field
+};
+
 enum class Payload { kSevenZipExe, kSevenZipDll };
 
 /// Process-level services: the command line, the registered message, the

@@ -45,8 +45,10 @@ void PrepareSettings(PrefStore& prefs) {
   prefs.Close();
 }
 
-Settings LoadSettings(PrefStore& prefs) {
-  prefs.Open(kSettingsFile);  // on failure every read gives its default
+Settings LoadSettings(PrefStore& prefs, bool* read) {
+  // On failure every read gives its default.
+  const bool opened = prefs.Open(kSettingsFile);
+  if (read != nullptr) *read = opened;
   Settings s;
   s.bkupdir = prefs.ReadText(kKeyBkUpDir, "");
   s.close_to_tray = prefs.ReadNumber(kKeyCloseToTray, 0);

@@ -51,7 +51,9 @@ struct Settings {
 /// cannot be opened, creates it holding the seven keys with their creation
 /// values. An existing file is never completed.
 void PrepareSettings(PrefStore& prefs);
-Settings LoadSettings(PrefStore& prefs);
+/// Reads every choice in one open of the file; `read` (when given) tells
+/// whether the file could be opened, else every choice has its default.
+Settings LoadSettings(PrefStore& prefs, bool* read = nullptr);
 /// Changes one choice in `settings` and writes it to the file, so that the
 /// run's value and the file always change together. `field` must be one of
 /// the members that a key stands for.

@@ -4,9 +4,12 @@
 
 #include "i18n/language.h"
 #include "jobs/backup.h"
+#include "jobs/paths.h"
 #include "jobs/restore.h"
 #include "settings/settings.h"
 #include "ui/desktop.h"
+#include "ui/event_pump.h"
+#include "ui/job_window.h"
 #include "ui/main_window.h"
 #include "ui/password_tab.h"
 #include "ui/task_tab.h"
@@ -131,8 +134,11 @@ void RunJob(AppState& app, Gui& gui, Job job) {
   app.run.job_status_shown = false;
   gui.StartTimer(kProgressTimerId, kProgressIntervalMs);
 
+  WindowJobHost host(app, gui);
   const JobOutcome outcome =
-      job == Job::kBackup ? RunBackup(app, gui) : RunRestore(app, gui);
+      job == Job::kBackup
+          ? RunBackup(app, WindowBackupRequest(app), host)
+          : RunRestore(app, RestoreRequestFor(app.run.settings), host);
 
   gui.StopTimer(kProgressTimerId);
   gui.SetTaskbarProgress(-1);
@@ -298,11 +304,12 @@ void RunEventLoop(AppState& app, Gui& gui, ShellLinks& links) {
   // A Settings file the start-up could not create is reported at the first
   // change the user makes, when it matters.
   app.prefs.TakeWriteFailure();
-  for (;;) {
+  ApplyBackupFolderRule(app, gui);
+  PumpEvents(gui, nullptr, [&](const Event& event) {
+    if (Dispatch(app, gui, links, event) == Next::kQuit) return false;
     ApplyBackupFolderRule(app, gui);
-    const Event event = gui.WaitEvent(kWaitForever, nullptr);
-    if (Dispatch(app, gui, links, event) == Next::kQuit) return;
-  }
+    return true;
+  });
 }
 
 }  // namespace qv

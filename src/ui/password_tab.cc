@@ -2,6 +2,7 @@
 
 #include "jobs/encryption.h"
 #include "settings/settings.h"
+#include "ui/job_window.h"
 
 namespace qv {
 
@@ -18,9 +19,11 @@ void OnEncryptClicked(AppState& app, Gui& gui) {
     return;
   }
   std::string password;
-  const bool ready = ReadStoredPassword(app, &password) ==
-                         StoredPassword::kReady ||
-                     AskNewPassword(app, gui, "PasswordPrompt");
+  WindowJobHost host(app, gui);
+  const bool ready =
+      UnsealPassword(app.platform.secrets, app.run.settings.password_dpapi,
+                     &password) == StoredPassword::kReady ||
+      AskNewPassword(app, host, "PasswordPrompt");
   SetEncryption(app, gui, ready);
 }
 
@@ -35,7 +38,8 @@ void OnPasswordControl(AppState& app, Gui& gui, Control control) {
   if (control == Control::CheckEncrypt) {
     OnEncryptClicked(app, gui);
   } else if (control == Control::ButtonSetPassword) {
-    AskNewPassword(app, gui, "PasswordPrompt");
+    WindowJobHost host(app, gui);
+    AskNewPassword(app, host, "PasswordPrompt");
   }
 }
 

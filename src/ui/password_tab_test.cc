@@ -18,7 +18,7 @@ class PasswordTabTest : public ::testing::Test, public JobWorld {
   int64_t Encrypt() { return ReadSettingNumber(app_.prefs, kKeyEncrypt, -1); }
   std::string Stored() {
     std::string password;
-    ReadStoredPassword(app_, &password);
+    StoredInFile(&password);
     return password;
   }
 };

@@ -27,6 +27,8 @@
 #include "state/app_state.h"
 #include "jobs/backup.h"
 #include "jobs/restore.h"
+#include "settings/settings.h"
+#include "ui/job_window.h"
 #include "platform/fake/fake_gui.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/win32/win32_desktop.h"
@@ -226,7 +228,9 @@ int main(int argc, char** argv) {
       fs.full = full;
       client.running = true;
       client.closed = client.started = 0;
-      const qv::JobOutcome outcome = qv::RunBackup(app, gui);
+      qv::WindowJobHost host(app, gui);
+      const qv::JobOutcome outcome =
+          qv::RunBackup(app, qv::WindowBackupRequest(app), host);
       fs.full = false;
       return outcome.done() && client.started > client.closed;
     };
@@ -281,6 +285,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     prefs.reset();
+    // The window holds the file's choices, as after its start.
+    const std::string folder = app.run.settings.bkupdir;
+    app.run.settings = qv::LoadSettings(app.prefs);
+    app.run.settings.bkupdir = folder;
     Case snapshot{remove(archive), backup(false), 1e18, downtime};
     Case direct{remove(archive), backup(true), 1e18, downtime};
     Case bare_backup{remove(bare), [&] {
@@ -310,7 +318,9 @@ int main(int argc, char** argv) {
     Case safe_restore{[&] { client.running = false; }, [&] {
                         gui.file_answers = {archive};
                         dialogs.boxes.clear();
-                        qv::RunRestore(app, gui);
+                        qv::WindowJobHost host(app, gui);
+                        qv::RunRestore(
+                            app, qv::RestoreRequestFor(app.run.settings), host);
                         return !dialogs.boxes.empty() &&
                                dialogs.boxes.back().title == "Success";
                       }};

@@ -182,7 +182,7 @@ TEST_F(EncryptionWin, ProtectedValueThatCannotBeReadFailsCleanly) {
         std::string("not base64 at all")}) {
     SCOPED_TRACE(value);
     SaveSetting(app_.prefs, kKeyPasswordDpapi, value);
-    const JobOutcome outcome = RunUnattendedBackup(app_);
+    const JobOutcome outcome = RunScheduledBackup(app_);
     EXPECT_FALSE(outcome.done());
     EXPECT_EQ(outcome.exit_code, kExitPasswordUnusable);
     EXPECT_NE(LastLogLine().find("the stored backup password cannot be read"),

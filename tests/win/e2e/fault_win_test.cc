@@ -97,7 +97,7 @@ TEST_F(Faults, ArchiverEndedHalfWayThroughANewBackupLeavesNoCutOffArchive) {
   const Tree profile = ReadTree(profile_);
   const std::string log = Log();
   ArchiverKiller killer([this] { return FileSize(Fresh()) > (4u << 20); });
-  RunBackup(app_, gui_);
+  WindowBackup();
   ASSERT_TRUE(killer.Stop()) << "7-Zip ended before it could be stopped";
 
   EXPECT_NE(LastBox().find("7-Zip ended with exit code 1"), std::string::npos)
@@ -117,7 +117,7 @@ TEST_F(Faults, ArchiverEndedHalfWayThroughASecondBackupKeepsTheEarlierArchive) {
   ASSERT_TRUE(ReadBytes(Archive(), &earlier));
   ASSERT_TRUE(WriteBytes(profile_ + "\\profiles.ini", "changed"));
   ArchiverKiller killer([&] { return FileSize(Fresh()) > (4u << 20); });
-  RunBackup(app_, gui_);
+  WindowBackup();
   ASSERT_TRUE(killer.Stop()) << "7-Zip ended before it could be stopped";
 
   EXPECT_NE(LastBox().find("exit code 1"), std::string::npos) << LastBox();
@@ -207,7 +207,7 @@ TEST_F(FullDisk, BackupOntoAFullDiskKeepsTheEarlierArchives) {
   const std::string log = Log();
 
   app_.run.settings.bkupdir = disk_ + "\\backups\\";
-  RunBackup(app_, gui_);
+  WindowBackup();
   EXPECT_NE(LastBox().find("7-Zip ended with exit code 2"), std::string::npos)
       << LastBox();
   EXPECT_EQ(ListFolder(disk_ + "\\backups"),

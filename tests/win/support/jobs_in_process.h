@@ -12,9 +12,12 @@
 #include <optional>
 #include <vector>
 
-#include "state/app_state.h"
+#include "app/unattended.h"
 #include "jobs/backup.h"
 #include "jobs/restore.h"
+#include "settings/settings.h"
+#include "state/app_state.h"
+#include "ui/job_window.h"
 #include "platform/fake/fake_gui.h"
 #include "platform/fake/fake_platform.h"
 #include "sample_profile.h"
@@ -84,8 +87,21 @@ class InProcessJobs : public ::testing::Test {
     return ports_.dialogs.boxes.back().title + ": " +
            ports_.dialogs.boxes.back().text;
   }
+  /// A click on Backup: the window holds the Settings file's choices, with
+  /// the Backup folder the test chose.
+  JobOutcome WindowBackup() {
+    Settings held = LoadSettings(app_.prefs);
+    held.bkupdir = app_.run.settings.bkupdir;
+    app_.run.settings = held;
+    WindowJobHost host(app_, gui_);
+    return RunBackup(app_, WindowBackupRequest(app_), host);
+  }
+  JobOutcome WindowRestore() {
+    WindowJobHost host(app_, gui_);
+    return RunRestore(app_, RestoreRequestFor(app_.run.settings), host);
+  }
   void Backup() {
-    RunBackup(app_, gui_);
+    WindowBackup();
     ASSERT_EQ(LastLogLine().rfind("Database backup successfully saved", 0), 0u)
         << LastLogLine();
   }
@@ -94,16 +110,7 @@ class InProcessJobs : public ::testing::Test {
   /// to `folder`.
   JobOutcome BackupOfAnEndedClient(const std::string& folder,
                                    bool client_ended = true) {
-    class Quiet : public BackupFront {
-     public:
-      bool ReadsProgress() const override { return false; }
-      void WaitForArchiver(Program&, ArchiverStep) override {}
-      bool Cancelled() const override { return false; }
-      void Done() override {}
-      void Logged(const JobOutcome&) override {}
-      void BeforeRestart(const JobOutcome&, bool) override {}
-      const char* RestartName() const override { return "thunderbird.exe"; }
-    } front;
+    UnattendedHost quiet(ports_.platform.dialogs);
     BackupInputs in;
     in.folder = folder;
     in.level = 1;
@@ -112,7 +119,7 @@ class InProcessJobs : public ::testing::Test {
     in.date = ArchiveDate(ports_.platform.clock.Now());
     in.profile = app_.run.profile_folder;
     in.client_ended = client_ended;
-    return RunBackupCore(app_, in, front);
+    return RunBackupCore(app_, WindowBackupRequest(app_), in, quiet);
   }
   /// 7-Zip's technical listing of every entry, without what depends on how
   /// the entries were packed into blocks.
@@ -132,7 +139,7 @@ class InProcessJobs : public ::testing::Test {
   }
   void Restore(const std::string& archive) {
     gui_.file_answers = {archive};
-    RunRestore(app_, gui_);
+    WindowRestore();
   }
 
   SampleProfileSize profile_size_{256u << 10, 1u << 20};

@@ -1,0 +1,108 @@
+#include "jobs/archive_name.h"
+
+#include <algorithm>
+
+#include "base/text.h"
+#include "jobs/paths.h"
+
+namespace qv {
+
+namespace {
+
+constexpr char kFreshMark[] = ".new-";
+constexpr char kArchiveExtension[] = ".7z";
+
+std::string ArchiveStem(const BackupInputs& in) {
+  const std::string name = ArchiveName(in);
+  return name.substr(0, name.size() - std::string_view(kArchiveExtension).size());
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
+}
+
+}  // namespace
+
+std::string ArchiveDate(const LocalTime& t) {
+  return ZeroPadded(t.year, 4) + TwoDigits(t.month) + TwoDigits(t.day);
+}
+
+bool IsCalendarDate(std::string_view digits) {
+  if (digits.size() != 8) return false;
+  int value[8];
+  for (size_t i = 0; i < 8; ++i) {
+    if (digits[i] < '0' || digits[i] > '9') return false;
+    value[i] = digits[i] - '0';
+  }
+  const int year = value[0] * 1000 + value[1] * 100 + value[2] * 10 + value[3];
+  const int month = value[4] * 10 + value[5];
+  const int day = value[6] * 10 + value[7];
+  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  const int last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  return day <= last;
+}
+
+std::string ArchiveNamePart(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '+') {
+      out += "+2B";
+    } else if (c == '_') {
+      out += "+5F";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string ArchivePrefix(const std::string& computer,
+                          const std::string& user) {
+  return kArchivePrefix + ArchiveNamePart(computer) + "_" +
+         ArchiveNamePart(user) + "_";
+}
+
+std::string ArchiveName(const BackupInputs& in) {
+  return ArchivePrefix(in.computer, in.user) + in.date + ".7z";
+}
+
+std::string ArchivePath(const BackupInputs& in) {
+  return in.folder + ArchiveName(in);
+}
+
+std::string FreshArchiveName(FileSystem& fs, const BackupInputs& in) {
+  const std::string path =
+      FreePath(fs, in.folder + ArchiveStem(in) + kFreshMark, kArchiveExtension);
+  return path.empty() ? "" : path.substr(in.folder.size());
+}
+
+void RemoveStaleFreshArchives(FileSystem& fs, TextServices& text,
+                              const BackupInputs& in) {
+  const std::string prefix =
+      text.ToUpper(ArchivePrefix(in.computer, in.user));
+  const std::string mark = text.ToUpper(kFreshMark);
+  const std::string extension = text.ToUpper(kArchiveExtension);
+  for (const std::string& name : fs.ListFiles(in.folder, "*")) {
+    // prefix, eight digits, ".new-", a number, ".7z"
+    const std::string upper = text.ToUpper(name);
+    const size_t tail = prefix.size() + 8;
+    if (upper.size() <= tail + mark.size() + extension.size() ||
+        upper.compare(0, prefix.size(), prefix) != 0 ||
+        !AllDigits(std::string_view(upper).substr(prefix.size(), 8)) ||
+        upper.compare(tail, mark.size(), mark) != 0 ||
+        !upper.ends_with(extension)) {
+      continue;
+    }
+    const size_t number = tail + mark.size();
+    if (AllDigits(std::string_view(upper).substr(
+            number, upper.size() - number - extension.size()))) {
+      fs.Remove(in.folder + name);
+    }
+  }
+}
+
+}  // namespace qv

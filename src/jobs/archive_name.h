@@ -1,0 +1,59 @@
+// The names of archives: one per computer, user and day, the fresh one a
+// backup writes beside it, and what one backup archives to which of them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/ports.h"
+
+namespace qv {
+
+inline constexpr char kArchivePrefix[] = "Quillvault_";
+
+/// What one backup archives, and where.
+struct BackupInputs {
+  std::string folder;  // the Backup folder, ending with a separator
+  int64_t level = 0;   // passed on unchanged, even outside 0..9
+  std::string computer;
+  std::string user;
+  std::string date;     // yyyymmdd
+  std::string profile;  // the Profile folder, no trailing separator
+  /// With a password the archive and its names are encrypted; the password
+  /// reaches the archiver on its standard input only.
+  std::optional<std::string> password = std::nullopt;
+  /// The mail client was ended for this backup: 7-Zip then reads a snapshot
+  /// of the profile, and the client runs again while it does.
+  bool client_ended = false;
+};
+
+/// The local date as eight digits, year first.
+std::string ArchiveDate(const LocalTime& time);
+/// True when the eight digits are a date of the calendar, year first.
+bool IsCalendarDate(std::string_view digits);
+/// A computer or user name as it stands in an archive name. A name without
+/// "_" and "+" stays as it is; otherwise "+" becomes "+2B" and "_" becomes
+/// "+5F", so that the "_" between the parts is never part of a name and no
+/// two computer and user pairs share an archive name.
+std::string ArchiveNamePart(const std::string& name);
+/// "Quillvault_" computer "_" user "_", each name as ArchiveNamePart writes
+/// it: the start of every archive name of this computer and user.
+std::string ArchivePrefix(const std::string& computer, const std::string& user);
+/// ArchivePrefix followed by the date and ".7z".
+std::string ArchiveName(const BackupInputs& in);
+/// The Backup folder followed directly by the archive name.
+std::string ArchivePath(const BackupInputs& in);
+
+/// The name of a fresh archive of this backup that nothing in the Backup
+/// folder bears yet: the archive name with ".new-N" before ".7z"; empty
+/// when the first thousand are all taken.
+std::string FreshArchiveName(FileSystem& fs, const BackupInputs& in);
+/// Removes the fresh archives that earlier runs of this computer and user
+/// could not clean up (the computer was switched off half-way). One that
+/// another run still writes is held open and stays.
+void RemoveStaleFreshArchives(FileSystem& fs, TextServices& text,
+                              const BackupInputs& in);
+
+}  // namespace qv

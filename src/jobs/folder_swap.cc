@@ -1,0 +1,109 @@
+#include "jobs/folder_swap.h"
+
+#include <memory>
+
+#include "jobs/paths.h"
+
+namespace qv {
+
+RestoreOutcome RestoreFailed(RestoreFailure failure, const std::string& place) {
+  RestoreOutcome outcome;
+  outcome.failure = failure;
+  outcome.place = place;
+  return outcome;
+}
+
+namespace {
+
+// Why an old folder could not be renamed aside: Windows refuses while
+// another program holds a file in it, and then that file is named.
+RestoreOutcome NotRenamed(FileSystem& fs, const std::string& place) {
+  RestoreOutcome in_use = RestoreFailed(RestoreFailure::kProfileInUse, place);
+  in_use.held_file = fs.FindUndeletableFile(place);
+  if (!in_use.held_file.empty()) return in_use;
+  return RestoreFailed(RestoreFailure::kNotReplaced, place);
+}
+
+// `path` below `from` told below `to`.
+std::string Moved(const std::string& path, const std::string& from,
+                  const std::string& to) {
+  if (path.compare(0, from.size(), from) != 0) return path;
+  return to + path.substr(from.size());
+}
+
+}  // namespace
+
+// Puts every staged folder in its place, or none: each old folder is renamed
+// aside, then every file in it is opened for deletion without sharing
+// (Windows refuses the rename while another program holds one of its files;
+// Wine renames all the same, and then the open finds that file). The open
+// files are deleted through those handles only once all new folders are in,
+// so the check costs no second pass over the old files.
+RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all) {
+  std::vector<std::unique_ptr<FileHold>> holds(all.size());
+  RestoreOutcome outcome;
+  for (size_t i = 0; i < all.size(); ++i) {
+    Placement& one = all[i];
+    if (fs.Stat(one.place) != PathKind::kNone) {
+      one.aside = FreePath(fs, one.place + ".replaced-");
+      if (one.aside.empty() || !fs.Rename(one.place, one.aside)) {
+        one.aside.clear();
+        outcome = NotRenamed(fs, one.place);
+        break;
+      }
+      holds[i] = fs.HoldFiles(one.aside);
+      const std::string refused = holds[i]->FirstRefused();
+      if (!refused.empty()) {
+        holds[i].reset();
+        outcome = RestoreFailed(RestoreFailure::kProfileInUse, one.place);
+        outcome.held_file = Moved(refused, one.aside, one.place);
+        if (!fs.Rename(one.aside, one.place)) {
+          outcome = RestoreFailed(RestoreFailure::kLeftAside, one.place);
+          outcome.aside = one.aside;
+        }
+        one.aside.clear();
+        break;
+      }
+    }
+    if (!fs.Rename(one.staged, one.place)) {
+      outcome = RestoreFailed(RestoreFailure::kNotReplaced, one.place);
+      // Windows renames no folder while a file in it is open, ours too.
+      holds[i].reset();
+      if (!one.aside.empty() && !fs.Rename(one.aside, one.place)) {
+        outcome = RestoreFailed(RestoreFailure::kLeftAside, one.place);
+        outcome.aside = one.aside;
+      }
+      one.aside.clear();
+      break;
+    }
+    one.swapped = true;
+  }
+  if (outcome.succeeded()) {
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (holds[i]) holds[i]->DeleteAll();
+      holds[i].reset();
+      // What the handles could not delete (a read-only file) goes here.
+      if (!all[i].aside.empty() && fs.Stat(all[i].aside) != PathKind::kNone) {
+        fs.RemoveTree(all[i].aside);
+      }
+    }
+    return outcome;
+  }
+  holds.clear();
+  // Back as they were, the last one first.
+  for (size_t i = all.size(); i-- > 0;) {
+    const Placement& one = all[i];
+    if (!one.swapped) continue;
+    const bool out = fs.Rename(one.place, one.staged);
+    if (out && (one.aside.empty() || fs.Rename(one.aside, one.place))) continue;
+    if (outcome.failure != RestoreFailure::kLeftAside) {
+      outcome = RestoreFailed(RestoreFailure::kLeftAside, one.place);
+      // Where the old folder is; with none, the new one holds its place.
+      outcome.aside = one.aside.empty() ? one.place : one.aside;
+    }
+  }
+  return outcome;
+}
+
+
+}  // namespace qv

@@ -1,0 +1,62 @@
+// The all-or-nothing swap of a restore: each profile folder (the Thunderbird
+// folder and every profile kept elsewhere) takes its new folder, or none
+// does, and the way a restore can end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "jobs/archiver.h"
+#include "platform/ports.h"
+
+namespace qv {
+
+enum class RestoreFailure {
+  kNone,
+  kArchiverNotStarted,
+  kArchiverFailed,      // 7-Zip's exit code was not 0
+  kPasswordProtected,   // 7-Zip stopped at its question for the password
+  kWrongPassword,       // the password given was not the archive's
+  kNoProfileInArchive,  // no folder Thunderbird at the top of the archive
+  kProfileInUse,        // a file of the profile is held by another program
+  kNotReplaced,         // a folder could not be made or renamed
+  /// The new profile could not take the old one's place, and the old one
+  /// could not be renamed back: it is kept under `aside`.
+  kLeftAside,
+  /// The folders of a profile's recorded place cannot be made (a drive that
+  /// is not there): `place`.
+  kPlaceNotMade,
+  /// The archive's index lists a profile for `place` that it does not hold.
+  kElsewhereMissing,
+  /// The recorded `place` holds `held_file`, which a restore must keep.
+  kPlaceHoldsKept,
+};
+
+struct RestoreOutcome {
+  RestoreFailure failure = RestoreFailure::kNone;
+  ArchiverOutcome archiver;  // how 7-Zip ended
+  std::string held_file;     // with kProfileInUse and kPlaceHoldsKept
+  std::string aside;         // with kLeftAside
+  std::string place;         // the folder a failure is about, when known
+  bool succeeded() const { return failure == RestoreFailure::kNone; }
+};
+
+/// A failed outcome about `place`.
+RestoreOutcome RestoreFailed(RestoreFailure failure,
+                             const std::string& place = "");
+
+/// One folder that takes the place of another.
+struct Placement {
+  std::string place;
+  std::string staged;
+  std::string aside;  // where the old folder went, while it is there
+  bool swapped = false;
+};
+
+/// Puts every staged folder in its place, or none. Each old folder is
+/// renamed aside and refused when another program holds one of its files;
+/// a failure on the way renames every one back, the last first. The old
+/// folders are deleted once all new ones are in.
+RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all);
+
+}  // namespace qv
