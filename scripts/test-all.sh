@@ -13,6 +13,9 @@ sh scripts/fuzz.sh 60
 cmake --preset windows
 # clang-tidy and cppcheck over both compile databases; any finding fails.
 sh scripts/static-analysis.sh
+# The shape the compilers cannot see: no include cycles among the jobs, one
+# message loop, the Settings file opened by the settings layer only.
+python3 scripts/check-structure.py
 cmake --build --preset windows
 ctest --preset windows
 # The release zip from this build, checked and run once under Wine.

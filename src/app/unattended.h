@@ -22,8 +22,8 @@ class UnattendedHost : public JobHost {
   void ShowStep(JobStep) override {}
   void WaitFor(Program& program, JobStep) override { program.WaitForExit(); }
   bool CancelAsked() const override { return false; }
-  BoxAnswer Ask(const std::string& title, const std::string& text,
-                BoxIcon icon, BoxButtons buttons) override {
+  BoxAnswer Ask(const std::string& title, const std::string& text, BoxIcon icon,
+                BoxButtons buttons) override {
     return dialogs_.ShowMessage(title, text, icon, buttons);
   }
   std::optional<PasswordEntry> AskPassword(const PasswordPrompt&) override {

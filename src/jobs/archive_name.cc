@@ -14,7 +14,8 @@ constexpr char kArchiveExtension[] = ".7z";
 
 std::string ArchiveStem(const BackupInputs& in) {
   const std::string name = ArchiveName(in);
-  return name.substr(0, name.size() - std::string_view(kArchiveExtension).size());
+  return name.substr(0,
+                     name.size() - std::string_view(kArchiveExtension).size());
 }
 
 bool AllDigits(std::string_view text) {
@@ -82,8 +83,7 @@ std::string FreshArchiveName(FileSystem& fs, const BackupInputs& in) {
 
 void RemoveStaleFreshArchives(FileSystem& fs, TextServices& text,
                               const BackupInputs& in) {
-  const std::string prefix =
-      text.ToUpper(ArchivePrefix(in.computer, in.user));
+  const std::string prefix = text.ToUpper(ArchivePrefix(in.computer, in.user));
   const std::string mark = text.ToUpper(kFreshMark);
   const std::string extension = text.ToUpper(kArchiveExtension);
   for (const std::string& name : fs.ListFiles(in.folder, "*")) {

@@ -23,8 +23,8 @@ std::string BackupParameters(const BackupInputs& in, const std::string& name) {
   const std::string encryption =
       in.password ? std::string(kPasswordSwitches) + " " : "";
   return "a -mmt -mx=" + std::to_string(in.level) + " -slp -y -bso0 -bsp1 " +
-         encryption +
-         ArchiveArgument(in.folder, name) + " " + QuotedIfBlank(in.profile);
+         encryption + ArchiveArgument(in.folder, name) + " " +
+         QuotedIfBlank(in.profile);
 }
 
 std::string TestParameters(const BackupInputs& in, const std::string& name) {
@@ -43,9 +43,10 @@ std::string RestoreParameters(const std::string& staging,
          QuotedIfBlank(archive) + (only.empty() ? "" : " " + Quoted(only));
 }
 
-std::unique_ptr<Program> StartArchiver(
-    Launcher& launcher, const std::string& parameters,
-    const std::optional<std::string>& input, bool read_output) {
+std::unique_ptr<Program> StartArchiver(Launcher& launcher,
+                                       const std::string& parameters,
+                                       const std::optional<std::string>& input,
+                                       bool read_output) {
   StartOptions options;
   options.hidden = true;
   options.keep_handle = true;

@@ -45,8 +45,7 @@ std::string TestParameters(const BackupInputs& in, const std::string& name);
 /// to give, the switch that makes 7-Zip read it as UTF-8. With `only`, just
 /// that item of the archive.
 std::string RestoreParameters(const std::string& staging,
-                              const std::string& archive,
-                              bool password = false,
+                              const std::string& archive, bool password = false,
                               const std::string& only = "");
 
 /// How the archiver run ended.

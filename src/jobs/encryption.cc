@@ -101,11 +101,9 @@ StoredPassword PasswordForBackup(Secrets& secrets, bool encrypt,
 }  // namespace
 
 bool BackupPassword(AppState& app, const BackupRequest& request,
-                    std::optional<std::string>* password,
-                    std::string* reason) {
-  const StoredPassword state =
-      PasswordForBackup(app.platform.secrets, request.encrypt,
-                        request.sealed_password, password);
+                    std::optional<std::string>* password, std::string* reason) {
+  const StoredPassword state = PasswordForBackup(
+      app.platform.secrets, request.encrypt, request.sealed_password, password);
   if (state == StoredPassword::kReady) return true;
   *reason = app.strings.GetText("LogMessages", ReasonKey(state));
   return false;

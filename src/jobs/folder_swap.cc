@@ -105,5 +105,4 @@ RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all) {
   return outcome;
 }
 
-
 }  // namespace qv

@@ -34,8 +34,7 @@ BackupRequest WindowBackupRequest(AppState& app) {
   });
 }
 
-std::string ProgressText(AppState& app, const std::string& label,
-                         int percent) {
+std::string ProgressText(AppState& app, const std::string& label, int percent) {
   if (percent >= 0) return label + " " + std::to_string(percent) + "%";
   int& dots = app.run.dot_count;
   std::string text = label + std::string(static_cast<size_t>(dots), '.');
@@ -89,8 +88,8 @@ bool WindowJobHost::OnEvent(const Event& event, Program& program) {
     case EventKind::kClose:
       app_.platform.dialogs.ShowMessage(
           app_.strings.GetText("MainWindow", "WinTitle"),
-          app_.strings.GetText("Messages", "JobRunning"),
-          BoxIcon::kInformation, BoxButtons::kOk);
+          app_.strings.GetText("Messages", "JobRunning"), BoxIcon::kInformation,
+          BoxButtons::kOk);
       break;
     case EventKind::kTray:
       gui_.ShowPopUpMenu();

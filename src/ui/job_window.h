@@ -30,8 +30,8 @@ class WindowJobHost : public JobHost {
   void ShowStep(JobStep step) override;
   void WaitFor(Program& program, JobStep step) override;
   bool CancelAsked() const override { return cancelled_; }
-  BoxAnswer Ask(const std::string& title, const std::string& text,
-                BoxIcon icon, BoxButtons buttons) override;
+  BoxAnswer Ask(const std::string& title, const std::string& text, BoxIcon icon,
+                BoxButtons buttons) override;
   std::optional<PasswordEntry> AskPassword(
       const PasswordPrompt& prompt) override;
   std::string ChooseArchive(const std::string& title,
