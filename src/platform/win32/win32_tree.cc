@@ -53,21 +53,20 @@ bool IsFolder(DWORD attributes) {
 template <typename Visit>
 bool Walk(const std::wstring& folder, Visit visit) {
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileExW(Join(folder, L"*").c_str(), FindExInfoBasic,
-                                 &data, FindExSearchNameMatch, nullptr,
-                                 FIND_FIRST_EX_LARGE_FETCH);
-  if (find == INVALID_HANDLE_VALUE) return false;
+  const UniqueFind find(FindFirstFileExW(
+      Join(folder, L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+      nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  if (!find.valid()) return false;
   bool ok = true;
   for (;;) {
     const std::wstring name = data.cFileName;
     if (name != L"." && name != L"..") ok = visit(Join(folder, name), data);
     if (!ok) break;
-    if (!FindNextFileW(find, &data)) {
+    if (!FindNextFileW(find.get(), &data)) {
       ok = GetLastError() == ERROR_NO_MORE_FILES;
       break;
     }
   }
-  FindClose(find);
   return ok;
 }
 
@@ -273,15 +272,14 @@ std::vector<std::string> Win32FileSystem::ListFolders(
   std::vector<std::string> names;
   const std::wstring query = Join(WidePath(folder), Widen(pattern));
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(query.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
+  const UniqueFind find(FindFirstFileW(query.c_str(), &data));
+  if (!find.valid()) return names;
   do {
     const std::wstring name = data.cFileName;
     if (IsFolder(data.dwFileAttributes) && name != L"." && name != L"..") {
       names.push_back(Narrow(name));
     }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  } while (FindNextFileW(find.get(), &data));
   return names;
 }
 

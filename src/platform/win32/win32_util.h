@@ -33,16 +33,18 @@ inline std::wstring WidePath(std::string_view utf8) {
   return LongPath(Widen(utf8));
 }
 
-/// Owns a kernel handle; closes it once. Not copyable.
-class UniqueHandle {
+/// Owns a handle that `Free` closes, once. Not copyable. Both failure
+/// values, null and INVALID_HANDLE_VALUE, count as no handle.
+template <auto Free>
+class OwnedHandle {
  public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
-  ~UniqueHandle() { Close(); }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.Detach()) {}
-  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+  OwnedHandle() = default;
+  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+  ~OwnedHandle() { Close(); }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.Detach()) {}
+  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
     if (this != &other) {
       Close();
       handle_ = other.Detach();
@@ -55,7 +57,7 @@ class UniqueHandle {
     return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;
   }
   void Close() {
-    if (valid()) CloseHandle(handle_);
+    if (valid()) Free(handle_);
     handle_ = nullptr;
   }
   HANDLE Detach() {
@@ -67,6 +69,11 @@ class UniqueHandle {
  private:
   HANDLE handle_ = nullptr;
 };
+
+/// A kernel handle: a file, process, mutex, pipe, ...
+using UniqueHandle = OwnedHandle<CloseHandle>;
+/// A search of FindFirstFile(Ex)W, which FindClose ends, not CloseHandle.
+using UniqueFind = OwnedHandle<FindClose>;
 
 /// COM on the calling thread, in a single-threaded apartment, for as long as
 /// it lives. The shell's dialogs, links and verbs need it. Not copyable.
