@@ -91,6 +91,32 @@ class ComApartment {
   HRESULT result_;
 };
 
+/// Owns one reference to a COM interface; `Out` hands its slot to a
+/// function that returns a new reference, releasing the old one first.
+template <typename T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ~ComPtr() { Reset(); }
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  ComPtr(ComPtr&& other) noexcept : ptr_(other.ptr_) { other.ptr_ = nullptr; }
+
+  T* operator->() const { return ptr_; }
+  T* get() const { return ptr_; }
+  void** Out() {
+    Reset();
+    return reinterpret_cast<void**>(&ptr_);
+  }
+  void Reset() {
+    if (ptr_ != nullptr) ptr_->Release();
+    ptr_ = nullptr;
+  }
+
+ private:
+  T* ptr_ = nullptr;
+};
+
 /// The device context of a window (null: the screen), released once. An
 /// object selected into it is taken out again before the release.
 class ScopedDC {
