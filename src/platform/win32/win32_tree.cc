@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/win32_platform.h"
@@ -197,7 +198,6 @@ class Win32Hold : public FileHold {
       : wide_(Trimmed(WidePath(folder))) {
     if (!Open(wide_)) refused_ = Spelled(refused_wide_, wide_, folder);
   }
-  ~Win32Hold() override { Close(); }
   Win32Hold(const Win32Hold&) = delete;
   Win32Hold& operator=(const Win32Hold&) = delete;
 
@@ -207,10 +207,12 @@ class Win32Hold : public FileHold {
     FILE_DISPOSITION_INFO gone{};
     gone.DeleteFile = TRUE;
     // A read-only file refuses; it stays for the caller.
-    for (HANDLE h : handles_) {
-      SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+    for (const UniqueHandle& file : handles_) {
+      SetFileInformationByHandle(file.get(), FileDispositionInfo, &gone,
+                                 sizeof gone);
     }
-    Close();
+    // The files go as their last handles close.
+    handles_.clear();
     // Each folder is listed after what it holds.
     for (const std::wstring& folder : folders_) {
       RemoveDirectoryW(folder.c_str());
@@ -226,28 +228,23 @@ class Win32Hold : public FileHold {
         folders_.push_back(path);
         return held;
       }
-      HANDLE file = CreateFileW(
+      UniqueHandle file(CreateFileW(
           path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-      if (file == INVALID_HANDLE_VALUE) {
+          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+      if (!file.valid()) {
         refused_wide_ = path;
         return false;
       }
-      handles_.push_back(file);
+      handles_.push_back(std::move(file));
       return true;
     });
     return refused_wide_.empty();
   }
 
-  void Close() {
-    for (HANDLE h : handles_) CloseHandle(h);
-    handles_.clear();
-  }
-
   std::wstring wide_;
   std::wstring refused_wide_;
   std::string refused_;
-  std::vector<HANDLE> handles_;
+  std::vector<UniqueHandle> handles_;
   std::vector<std::wstring> folders_;
 };
 
