@@ -202,6 +202,9 @@ class Win32Hold : public FileHold {
   Win32Hold& operator=(const Win32Hold&) = delete;
 
   std::string FirstRefused() override { return refused_; }
+  std::string RefusalReason() override {
+    return refused_.empty() ? "" : Win32ErrorText(refused_error_);
+  }
 
   void DeleteAll() override {
     FILE_DISPOSITION_INFO gone{};
@@ -232,6 +235,7 @@ class Win32Hold : public FileHold {
           path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
       if (!file.valid()) {
+        refused_error_ = GetLastError();
         refused_wide_ = path;
         return false;
       }
@@ -244,6 +248,7 @@ class Win32Hold : public FileHold {
   std::wstring wide_;
   std::wstring refused_wide_;
   std::string refused_;
+  DWORD refused_error_ = ERROR_SUCCESS;
   std::vector<UniqueHandle> handles_;
   std::vector<std::wstring> folders_;
 };

@@ -33,6 +33,10 @@ inline std::wstring WidePath(std::string_view utf8) {
   return LongPath(Widen(utf8));
 }
 
+/// The system's words for a Win32 error code in UTF-8, without the line
+/// break they end in; "error N" when the system has none for it.
+std::string Win32ErrorText(DWORD code);
+
 /// Owns a handle that `Free` closes, once. Not copyable. Both failure
 /// values, null and INVALID_HANDLE_VALUE, count as no handle.
 template <auto Free>
