@@ -108,6 +108,9 @@ class FileHold {
   /// The first file that could not be opened (another program holds it, or
   /// access is denied), or empty when all are held.
   virtual std::string FirstRefused() = 0;
+  /// The system's words for why FirstRefused() could not be opened (e.g.
+  /// that another program uses it), or empty when nothing was refused.
+  virtual std::string RefusalReason() = 0;
   /// Deletes every held file through its handle, then the folders emptied
   /// so; what cannot be deleted (a read-only file) is let go and stays.
   virtual void DeleteAll() = 0;

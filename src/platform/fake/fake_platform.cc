@@ -419,6 +419,13 @@ class FakeHold : public FileHold {
     Note(fs_.trace, "release " + folder_);
   }
   std::string FirstRefused() override { return refused_; }
+  std::string RefusalReason() override {
+    if (refused_.empty()) return "";
+    for (const auto& [path, reason] : fs_.refusal_reasons) {
+      if (fs_.Key(path) == fs_.Key(refused_)) return reason;
+    }
+    return FakeFileSystem::kInUseReason;
+  }
   void DeleteAll() override {
     Note(fs_.trace, "delete-held " + folder_);
     for (const std::string& k : keys_) fs_.nodes_.erase(k);

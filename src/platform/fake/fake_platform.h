@@ -106,6 +106,12 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> locked;
   /// Paths whose folder refuses new files (e.g. "C:\\locked\\").
   std::set<std::string> unwritable_folders;
+  /// What a hold refused at a path (any case) gives as RefusalReason; a
+  /// path not listed gives kInUseReason, the words of a sharing violation.
+  std::map<std::string, std::string> refusal_reasons;
+  static constexpr const char* kInUseReason =
+      "The process cannot access the file because it is being used by "
+      "another process.";
   bool refuse_replace = false;
   bool refuse_turns = false;  // TakeTurn gives up
   bool refuse_free_space = false;  // FreeSpace cannot tell

@@ -69,6 +69,26 @@ TEST(FakeFileSystem, RenameMovesATreeButNotOntoAnotherOrWhileAFileIsOpen) {
   EXPECT_TRUE(fs.HasFile("C:\\R\\AB"));
 }
 
+// A refused hold tells why: in the words scripted for that file, else in
+// those of a sharing violation; a hold that got every file tells nothing.
+TEST(FakeFileSystem, HoldTellsWhyItWasRefused) {
+  FakeFileSystem fs;
+  fs.AddFile("C:\\P\\a\\Inbox", "x");
+  fs.AddFile("C:\\P\\prefs.js", "x");
+  EXPECT_EQ(fs.HoldFiles("C:\\P")->RefusalReason(), "");
+  {
+    auto open = fs.Open("C:\\P\\a\\Inbox", OpenMode::kReadShareRead);
+    auto hold = fs.HoldFiles("C:\\P");
+    EXPECT_EQ(hold->FirstRefused(), "C:\\P\\a\\Inbox");
+    EXPECT_EQ(hold->RefusalReason(), FakeFileSystem::kInUseReason);
+  }
+  fs.locked.insert("c:\\p\\PREFS.JS");
+  fs.refusal_reasons["C:\\P\\prefs.js"] = "Access is denied.";
+  auto hold = fs.HoldFiles("C:\\P");
+  EXPECT_EQ(hold->FirstRefused(), "C:\\P\\prefs.js");
+  EXPECT_EQ(hold->RefusalReason(), "Access is denied.");
+}
+
 TEST(FakeText, Windows1252ByDefault) {
   FakeText text;
   EXPECT_EQ(text.AnsiToUtf8("\x80\xE4"), "\xE2\x82\xAC\xC3\xA4");

@@ -732,11 +732,10 @@ bool Win32Gui::MainWindowShown() {
 void Win32Gui::SetTaskbarProgress(int percent) {
   if (main_ == nullptr) return;
   const ComApartment com;
-  ITaskbarList3* taskbar = nullptr;
+  ComPtr<ITaskbarList3> taskbar;
   if (!com.ok() ||
       FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_ITaskbarList3,
-                              reinterpret_cast<void**>(&taskbar)))) {
+                              IID_ITaskbarList3, taskbar.Out()))) {
     return;
   }
   if (SUCCEEDED(taskbar->HrInit())) {
@@ -747,7 +746,6 @@ void Win32Gui::SetTaskbarProgress(int percent) {
       taskbar->SetProgressValue(main_, static_cast<ULONGLONG>(percent), 100);
     }
   }
-  taskbar->Release();
 }
 
 void Win32Gui::SetStayOnTop(bool on_top) {

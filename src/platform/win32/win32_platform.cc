@@ -312,14 +312,13 @@ std::vector<std::string> Win32FileSystem::ListFiles(
   // a path to normalise.
   const std::wstring query = Joined(WidePath(folder), Widen(pattern));
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(query.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
+  const UniqueFind find(FindFirstFileW(query.c_str(), &data));
+  if (!find.valid()) return names;
   do {
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
       names.push_back(Narrow(data.cFileName));
     }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  } while (FindNextFileW(find.get(), &data));
   return names;
 }
 
@@ -330,15 +329,14 @@ namespace {
 template <typename Visit>
 bool ForEachEntry(const std::wstring& folder, Visit visit) {
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(Joined(folder, L"*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return true;
+  const UniqueFind find(FindFirstFileW(Joined(folder, L"*").c_str(), &data));
+  if (!find.valid()) return true;
   bool go_on = true;
   do {
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
     go_on = visit(Joined(folder, name), data);
-  } while (go_on && FindNextFileW(find, &data));
-  FindClose(find);
+  } while (go_on && FindNextFileW(find.get(), &data));
   return go_on;
 }
 

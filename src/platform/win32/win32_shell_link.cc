@@ -12,31 +12,6 @@ namespace qv {
 
 namespace {
 
-// Owns one reference to a COM interface.
-template <typename T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ~ComPtr() { Reset(); }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  ComPtr(ComPtr&& other) noexcept : ptr_(other.ptr_) { other.ptr_ = nullptr; }
-
-  T* operator->() const { return ptr_; }
-  T* get() const { return ptr_; }
-  void** Out() {
-    Reset();
-    return reinterpret_cast<void**>(&ptr_);
-  }
-  void Reset() {
-    if (ptr_ != nullptr) ptr_->Release();
-    ptr_ = nullptr;
-  }
-
- private:
-  T* ptr_ = nullptr;
-};
-
 class Win32ShellLink : public ShellLink {
  public:
   Win32ShellLink(std::unique_ptr<ComApartment> com, ComPtr<IShellLinkW> link)

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/win32_platform.h"
@@ -53,21 +54,20 @@ bool IsFolder(DWORD attributes) {
 template <typename Visit>
 bool Walk(const std::wstring& folder, Visit visit) {
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileExW(Join(folder, L"*").c_str(), FindExInfoBasic,
-                                 &data, FindExSearchNameMatch, nullptr,
-                                 FIND_FIRST_EX_LARGE_FETCH);
-  if (find == INVALID_HANDLE_VALUE) return false;
+  const UniqueFind find(FindFirstFileExW(
+      Join(folder, L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+      nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  if (!find.valid()) return false;
   bool ok = true;
   for (;;) {
     const std::wstring name = data.cFileName;
     if (name != L"." && name != L"..") ok = visit(Join(folder, name), data);
     if (!ok) break;
-    if (!FindNextFileW(find, &data)) {
+    if (!FindNextFileW(find.get(), &data)) {
       ok = GetLastError() == ERROR_NO_MORE_FILES;
       break;
     }
   }
-  FindClose(find);
   return ok;
 }
 
@@ -198,20 +198,24 @@ class Win32Hold : public FileHold {
       : wide_(Trimmed(WidePath(folder))) {
     if (!Open(wide_)) refused_ = Spelled(refused_wide_, wide_, folder);
   }
-  ~Win32Hold() override { Close(); }
   Win32Hold(const Win32Hold&) = delete;
   Win32Hold& operator=(const Win32Hold&) = delete;
 
   std::string FirstRefused() override { return refused_; }
+  std::string RefusalReason() override {
+    return refused_.empty() ? "" : Win32ErrorText(refused_error_);
+  }
 
   void DeleteAll() override {
     FILE_DISPOSITION_INFO gone{};
     gone.DeleteFile = TRUE;
     // A read-only file refuses; it stays for the caller.
-    for (HANDLE h : handles_) {
-      SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+    for (const UniqueHandle& file : handles_) {
+      SetFileInformationByHandle(file.get(), FileDispositionInfo, &gone,
+                                 sizeof gone);
     }
-    Close();
+    // The files go as their last handles close.
+    handles_.clear();
     // Each folder is listed after what it holds.
     for (const std::wstring& folder : folders_) {
       RemoveDirectoryW(folder.c_str());
@@ -227,28 +231,25 @@ class Win32Hold : public FileHold {
         folders_.push_back(path);
         return held;
       }
-      HANDLE file = CreateFileW(
+      UniqueHandle file(CreateFileW(
           path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-      if (file == INVALID_HANDLE_VALUE) {
+          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+      if (!file.valid()) {
+        refused_error_ = GetLastError();
         refused_wide_ = path;
         return false;
       }
-      handles_.push_back(file);
+      handles_.push_back(std::move(file));
       return true;
     });
     return refused_wide_.empty();
   }
 
-  void Close() {
-    for (HANDLE h : handles_) CloseHandle(h);
-    handles_.clear();
-  }
-
   std::wstring wide_;
   std::wstring refused_wide_;
   std::string refused_;
-  std::vector<HANDLE> handles_;
+  DWORD refused_error_ = ERROR_SUCCESS;
+  std::vector<UniqueHandle> handles_;
   std::vector<std::wstring> folders_;
 };
 
@@ -273,15 +274,14 @@ std::vector<std::string> Win32FileSystem::ListFolders(
   std::vector<std::string> names;
   const std::wstring query = Join(WidePath(folder), Widen(pattern));
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(query.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
+  const UniqueFind find(FindFirstFileW(query.c_str(), &data));
+  if (!find.valid()) return names;
   do {
     const std::wstring name = data.cFileName;
     if (IsFolder(data.dwFileAttributes) && name != L"." && name != L"..") {
       names.push_back(Narrow(name));
     }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  } while (FindNextFileW(find.get(), &data));
   return names;
 }
 

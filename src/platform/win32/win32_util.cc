@@ -3,6 +3,8 @@
 // After <windows.h>, which it builds on.
 #include <objbase.h>
 
+#include <iterator>
+
 namespace qv {
 
 std::wstring ToWide(UINT code_page, std::string_view bytes) {
@@ -24,6 +26,18 @@ std::string FromWide(UINT code_page, std::wstring_view wide) {
   WideCharToMultiByte(code_page, 0, wide.data(), size, out.data(), n, nullptr,
                       nullptr);
   return out;
+}
+
+std::string Win32ErrorText(DWORD code) {
+  wchar_t text[1024];
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+      0, text, static_cast<DWORD>(std::size(text)), nullptr);
+  std::wstring_view words(text, n);
+  // The system's texts end in a line break, some after a blank.
+  words = words.substr(0, words.find_last_not_of(L" \t\r\n") + 1);
+  if (words.empty()) return "error " + std::to_string(code);
+  return Narrow(words);
 }
 
 ComApartment::ComApartment()

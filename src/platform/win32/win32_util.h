@@ -33,16 +33,22 @@ inline std::wstring WidePath(std::string_view utf8) {
   return LongPath(Widen(utf8));
 }
 
-/// Owns a kernel handle; closes it once. Not copyable.
-class UniqueHandle {
+/// The system's words for a Win32 error code in UTF-8, without the line
+/// break they end in; "error N" when the system has none for it.
+std::string Win32ErrorText(DWORD code);
+
+/// Owns a handle that `Free` closes, once. Not copyable. Both failure
+/// values, null and INVALID_HANDLE_VALUE, count as no handle.
+template <auto Free>
+class OwnedHandle {
  public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
-  ~UniqueHandle() { Close(); }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.Detach()) {}
-  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+  OwnedHandle() = default;
+  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+  ~OwnedHandle() { Close(); }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.Detach()) {}
+  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
     if (this != &other) {
       Close();
       handle_ = other.Detach();
@@ -55,7 +61,7 @@ class UniqueHandle {
     return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;
   }
   void Close() {
-    if (valid()) CloseHandle(handle_);
+    if (valid()) Free(handle_);
     handle_ = nullptr;
   }
   HANDLE Detach() {
@@ -67,6 +73,11 @@ class UniqueHandle {
  private:
   HANDLE handle_ = nullptr;
 };
+
+/// A kernel handle: a file, process, mutex, pipe, ...
+using UniqueHandle = OwnedHandle<CloseHandle>;
+/// A search of FindFirstFile(Ex)W, which FindClose ends, not CloseHandle.
+using UniqueFind = OwnedHandle<FindClose>;
 
 /// COM on the calling thread, in a single-threaded apartment, for as long as
 /// it lives. The shell's dialogs, links and verbs need it. Not copyable.
@@ -82,6 +93,32 @@ class ComApartment {
 
  private:
   HRESULT result_;
+};
+
+/// Owns one reference to a COM interface; `Out` hands its slot to a
+/// function that returns a new reference, releasing the old one first.
+template <typename T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ~ComPtr() { Reset(); }
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  ComPtr(ComPtr&& other) noexcept : ptr_(other.ptr_) { other.ptr_ = nullptr; }
+
+  T* operator->() const { return ptr_; }
+  T* get() const { return ptr_; }
+  void** Out() {
+    Reset();
+    return reinterpret_cast<void**>(&ptr_);
+  }
+  void Reset() {
+    if (ptr_ != nullptr) ptr_->Release();
+    ptr_ = nullptr;
+  }
+
+ private:
+  T* ptr_ = nullptr;
 };
 
 /// The device context of a window (null: the screen), released once. An

@@ -121,7 +121,7 @@ TEST_F(LongPathWinTest, FileOperationsWorkPastMaxPath) {
 
 // The restore's check of an old profile: its files held so no one else
 // opens them, deleted through the same handles, a read-only one left for
-// the tree's removal; refused by a file another program holds.
+// the tree's removal; refused by a file another program holds, and why.
 TEST_F(LongPathWinTest, HoldKeepsFilesAndDeletesThroughItsHandles) {
   Win32FileSystem fs;
   const std::string top = temp_.utf8() + "Thunderbird.replaced-1";
@@ -143,7 +143,14 @@ TEST_F(LongPathWinTest, HoldKeepsFilesAndDeletesThroughItsHandles) {
                                   FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(held.valid());
-    EXPECT_EQ(fs.HoldFiles(top + "\\")->FirstRefused(), inbox);
+    std::unique_ptr<FileHold> refused = fs.HoldFiles(top + "\\");
+    EXPECT_EQ(refused->FirstRefused(), inbox);
+    // Told in the system's words, trimmed, rather than by number.
+    const std::string reason = refused->RefusalReason();
+    EXPECT_EQ(reason, Win32ErrorText(ERROR_SHARING_VIOLATION));
+    EXPECT_TRUE(!reason.empty() && reason != "error 32" &&
+                reason.back() != '\n' && reason.back() != ' ')
+        << reason;
   }
   // Let go without deleting: everything stays.
   EXPECT_EQ(fs.HoldFiles(top)->FirstRefused(), "");
