@@ -159,6 +159,7 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"NoProfileInArchive",
      "The archive \"%1\" does not hold a Thunderbird folder at its top level."},
     {"ProfileInUse", "The file \"%1\" is in use by another program."},
+    {"FileRefused", "The file \"%1\" cannot be replaced: %2"},
     {"NotReplaced", "The folder \"%1\" could not be replaced."},
     // A profile kept outside the Thunderbird folder: %1 its folder (with
     // ElsewhereMissing %1 the archive, %2 the folder; with PlaceHoldsKept

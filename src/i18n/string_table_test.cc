@@ -43,6 +43,7 @@ constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
     {"RestoreMsgs", "ExtractFailed"},
     {"RestoreMsgs", "NoProfileInArchive"},
     {"RestoreMsgs", "ProfileInUse"},
+    {"RestoreMsgs", "FileRefused"},
     {"RestoreMsgs", "NotReplaced"},
     {"RestoreMsgs", "NotChanged"},
     {"LogMessages", "LogRestoreFailed"},

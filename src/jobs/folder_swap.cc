@@ -19,7 +19,9 @@ namespace {
 // another program holds a file in it, and then that file is named.
 RestoreOutcome NotRenamed(FileSystem& fs, const std::string& place) {
   RestoreOutcome in_use = RestoreFailed(RestoreFailure::kProfileInUse, place);
-  in_use.held_file = fs.FindUndeletableFile(place);
+  const std::unique_ptr<FileHold> hold = fs.HoldFiles(place);
+  in_use.held_file = hold->FirstRefused();
+  in_use.held_reason = hold->RefusalReason();
   if (!in_use.held_file.empty()) return in_use;
   return RestoreFailed(RestoreFailure::kNotReplaced, place);
 }
@@ -54,9 +56,11 @@ RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all) {
       holds[i] = fs.HoldFiles(one.aside);
       const std::string refused = holds[i]->FirstRefused();
       if (!refused.empty()) {
+        const std::string why = holds[i]->RefusalReason();
         holds[i].reset();
         outcome = RestoreFailed(RestoreFailure::kProfileInUse, one.place);
         outcome.held_file = Moved(refused, one.aside, one.place);
+        outcome.held_reason = why;
         if (!fs.Rename(one.aside, one.place)) {
           outcome = RestoreFailed(RestoreFailure::kLeftAside, one.place);
           outcome.aside = one.aside;

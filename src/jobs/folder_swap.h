@@ -36,6 +36,9 @@ struct RestoreOutcome {
   RestoreFailure failure = RestoreFailure::kNone;
   ArchiverOutcome archiver;  // how 7-Zip ended
   std::string held_file;     // with kProfileInUse and kPlaceHoldsKept
+  /// With kProfileInUse: the system's words for why `held_file` could not
+  /// be opened (in use, access denied...); empty when it did not say.
+  std::string held_reason;
   std::string aside;         // with kLeftAside
   std::string place;         // the folder a failure is about, when known
   bool succeeded() const { return failure == RestoreFailure::kNone; }

@@ -343,7 +343,8 @@ TEST(ElsewhereRestore, EachFailureLeavesEveryProfileAsItWas) {
                                    OpenMode::kReadShareRead);
        },
        "The file \"" + std::string(kHomePlace) +
-           "\\Mail\\Inbox\" is in use by another program."},
+           "\\Mail\\Inbox\" cannot be replaced: " +
+           FakeFileSystem::kInUseReason},
       {"half way: the second profile's old folder cannot be renamed aside",
        [](ElsewhereRestoreWorld& t) {
          // Renames 1 and 2 swap the Thunderbird folder, 3 and 4 the first

@@ -109,7 +109,11 @@ std::string RestoreFailureReason(StringTable& strings,
     case RestoreFailure::kNoProfileInArchive:
       return text("NoProfileInArchive", archive);
     case RestoreFailure::kProfileInUse:
-      return text("ProfileInUse", outcome.held_file);
+      // The system's words tell a file in use from one this user may not
+      // delete.
+      return outcome.held_reason.empty()
+                 ? text("ProfileInUse", outcome.held_file)
+                 : text("FileRefused", outcome.held_file, outcome.held_reason);
     case RestoreFailure::kNotReplaced:
       return text("NotReplaced", place);
     case RestoreFailure::kLeftAside:

@@ -348,8 +348,10 @@ TEST(RestoreJob, HeldProfileFileStopsTheRestoreWithNothingChanged) {
       held.reset();
       EXPECT_EQ(t.Tree(kProfile), t.before_);
       EXPECT_EQ(t.InRoaming(), std::set<std::string>{"THUNDERBIRD"});
-      const std::string reason =
-          "The file \"" + inbox + "\" is in use by another program.";
+      // The hold's own words say why the file was refused.
+      const std::string reason = "The file \"" + inbox +
+                                 "\" cannot be replaced: " +
+                                 FakeFileSystem::kInUseReason;
       EXPECT_EQ(t.Boxes().back(),
                 "Error: " + reason +
                     " Your Thunderbird data has not been changed.");
@@ -357,6 +359,27 @@ TEST(RestoreJob, HeldProfileFileStopsTheRestoreWithNothingChanged) {
                              reason + kStamp);
     }
   }
+}
+
+// A file this user may not delete is not one another program holds: the
+// box and the log give the system's own words for the refusal.
+TEST(RestoreJob, RefusedFileIsNamedWithTheSystemsReason) {
+  const std::string inbox = std::string(kProfile) + "\\Profiles\\a\\Inbox";
+  // The hold opens the files once the old profile is renamed aside.
+  const std::string aside =
+      std::string(kProfile) + ".replaced-1\\Profiles\\a\\Inbox";
+  RestoreWorld t;
+  t.fake_.fs.locked.insert(aside);
+  t.fake_.fs.refusal_reasons[aside] = "Access is denied.";
+  t.WindowRestore();
+  t.fake_.fs.locked.clear();
+  EXPECT_EQ(t.Tree(kProfile), t.before_);
+  const std::string reason =
+      "The file \"" + inbox + "\" cannot be replaced: Access is denied.";
+  EXPECT_EQ(t.Log(),
+            "Restore failed, Thunderbird data not changed: " + reason + kStamp);
+  EXPECT_EQ(t.Boxes().back(),
+            "Error: " + reason + " Your Thunderbird data has not been changed.");
 }
 
 // The old profile's files are opened only once it is renamed aside, after

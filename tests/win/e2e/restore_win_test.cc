@@ -7,10 +7,18 @@
 
 #include <algorithm>
 
+#include "platform/win32/win32_util.h"
+
 namespace qv::e2e {
 namespace {
 
 using RestoreWin = InProcessJobs;
+
+// What the system says of a file another program holds open, as the
+// restore's box quotes it.
+std::string SharingViolationWords() {
+  return Win32ErrorText(ERROR_SHARING_VIOLATION);
+}
 
 TEST_F(RestoreWin, RoundTripGivesBackTheProfileByteForByte) {
   const Tree backed_up = ReadTree(profile_);
@@ -76,7 +84,9 @@ TEST_F(RestoreWin, RestoreThatCannotSucceedLeavesTheProfileAsItWas) {
       {work_ + "\\other.7z", "does not hold a Thunderbird folder", false},
       {work_ + "\\locked-mhe=on.7z", "is protected by a password", false},
       {work_ + "\\locked-mhe=off.7z", "is protected by a password", false},
-      {Archive(), "\"" + inbox + "\" is in use by another program", true},
+      {Archive(),
+       "\"" + inbox + "\" cannot be replaced: " + SharingViolationWords(),
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.archive);
@@ -161,7 +171,8 @@ TEST_F(LongPathJobs, BackupAndRestoreOfAProfilePastMaxPath) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   Restore(archive);
   CloseHandle(held);
-  EXPECT_NE(LastBox().find("\"" + inbox + "\" is in use by another program"),
+  EXPECT_NE(LastBox().find("\"" + inbox + "\" cannot be replaced: " +
+                           SharingViolationWords()),
             std::string::npos)
       << LastBox();
   EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
