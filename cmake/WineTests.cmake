@@ -26,3 +26,41 @@ function(qv_add_wine_test target)
     set_tests_properties(${target} PROPERTIES RESOURCE_LOCK "${ARG_LOCKS}")
   endif()
 endfunction()
+
+# qv_wine_test_program(<name> SOURCES <file>... [LIBS <lib>...]
+#                      [DEFINES <def>...] [INCLUDES <dir>...]
+#                      [DEPENDS <target>...] [ARGS <arg>...] [LOCKS <lock>...]
+#                      [OWN_MAIN] [NO_TEST])
+# Builds one test program the way every Wine test is built: linked statically
+# against LIBS and then GoogleTest's main, with all warnings fatal; DEPENDS
+# names the programs it starts, which are built first. It is registered with
+# qv_add_wine_test, given ARGS and LOCKS. OWN_MAIN leaves GoogleTest's main
+# out for a program that brings its own; NO_TEST only builds the program, for
+# a test registered in a way of its own.
+function(qv_wine_test_program name)
+  cmake_parse_arguments(ARG "OWN_MAIN;NO_TEST" ""
+    "SOURCES;LIBS;DEFINES;INCLUDES;DEPENDS;ARGS;LOCKS" ${ARGN})
+  if(NOT ARG_SOURCES OR ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "qv_wine_test_program(${name}): needs SOURCES; "
+      "does not know: ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  if(NOT ARG_OWN_MAIN)
+    list(APPEND ARG_LIBS ${QV_GTEST_MAIN})
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -static)
+  if(ARG_DEFINES)
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINES})
+  endif()
+  if(ARG_INCLUDES)
+    target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
+  endif()
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
+  qv_warnings(${name})
+  if(NOT ARG_NO_TEST)
+    qv_add_wine_test(${name} ARGS ${ARG_ARGS} LOCKS ${ARG_LOCKS})
+  endif()
+endfunction()

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "i18n/string_table.h"
@@ -22,77 +24,32 @@ using G = OptionGroup;
 
 constexpr char kProfile[] = "C:\\Users\\ann\\AppData\\Roaming\\Thunderbird";
 
-// The window as the user sees it, typed from the screen design: kind, tab,
-// place, size, the English caption (or content) and the option group, in
-// the order of creation. The status bar follows the last control of tab 1.
-struct Row {
-  Control control;
-  ControlKind kind;
-  int tab, x, y, w, h;
-  const char* text;
-  OptionGroup group = G::kNone;
-};
+// Kinds that show a caption of their own; the others show content or none.
+bool ShowsACaption(ControlKind kind) {
+  switch (kind) {
+    case K::kLabel:
+    case K::kHyperlink:
+    case K::kButton:
+    case K::kFrame:
+    case K::kOption:
+    case K::kCheck:
+    case K::kStatusBar:
+      return true;
+    default:
+      return false;
+  }
+}
 
-// clang-format off
-const Row kDesign[] = {
-    {MainPanel, K::kTabPanel, 0, 5, 5, 492, 205, ""},
-    {TBPath, K::kLabel, 1, 40, 7, 100, 18, "Thunderbird Path:"},
-    {ProfilePathField, K::kReadOnlyField, 1, 40, 25, 400, 20, kProfile},
-    {BackupLocation, K::kHyperlink, 1, 40, 47, 290, 20, "BackUp Path:"},
-    {BackupPathField, K::kEditField, 1, 40, 67, 400, 20, ""},
-    {ButtonCreateBackup, K::kButton, 1, 0, 140, 150, 30, "Backup"},
-    {ButtonSetLocation, K::kButton, 1, 167, 140, 150, 30, "Set Backup Path"},
-    {ButtonOpenLocation, K::kButton, 1, 167, 140, 150, 30, "Open Backup Path"},
-    {ButtonRestore, K::kButton, 1, 334, 140, 150, 30, "Restore"},
-    {MainStatusBar, K::kStatusBar, 0, 0, 0, 500, 0, "Ready"},
-    {TextCompress, K::kLabel, 2, 20, 45, 80, 20, "Compression:"},
-    {CompressionTrackBar, K::kTrackBar, 2, 104, 40, 366, 30, ""},
-    {TextNone, K::kLabel, 2, 104, 70, 50, 20, "None"},
-    {TextUltra, K::kLabel, 2, 425, 70, 45, 20, "Ultra"},
-    // Retention, below the compression row.
-    {TextKeepBackups, K::kLabel, 2, 20, 103, 135, 20, "Keep backups:"},
-    {KeepBackupsSpin, K::kSpin, 2, 160, 100, 60, 23, "0"},
-    {TextKeepHint, K::kLabel, 2, 230, 103, 240, 20, "(0 keeps all)"},
-    // Encryption, above the compression row.
-    {CheckEncrypt, K::kCheck, 2, 20, 10, 250, 20, "Encrypt backups"},
-    {ButtonSetPassword, K::kButton, 2, 320, 6, 160, 28, "Set password..."},
-    {TaskFrame, K::kFrame, 3, 5, 5, 475, 95, "Task Settings"},
-    {OptionDaily, K::kOption, 3, 20, 25, 100, 20, "Daily", G::kFrequency},
-    {OptionWeekly, K::kOption, 3, 20, 50, 100, 20, "Weekly", G::kFrequency},
-    {OptionMonthly, K::kOption, 3, 20, 75, 100, 20, "Monthly", G::kFrequency},
-    {HourName, K::kLabel, 3, 130, 70, 50, 20, "Hour"},
-    {HourSpin, K::kSpin, 3, 130, 70, 50, 23, "0"},
-    {TimeSeparator, K::kLabel, 3, 190, 70, 5, 20, ":"},
-    {MinuteName, K::kLabel, 3, 200, 70, 50, 20, "Minute"},
-    {MinuteSpin, K::kSpin, 3, 200, 70, 50, 23, "0"},
-    {ValidTime, K::kLabel, 3, 255, 75, 200, 20, "(Valid time is from 00:00 to 23:59)"},
-    {TextMonth, K::kLabel, 3, 20, 104, 460, 32, "Select time, but leave all else blank for 1st of each month"},
-    {OptionSunday, K::kOption, 3, 130, 25, 50, 20, "Sun", G::kWeekday},
-    {OptionMonday, K::kOption, 3, 180, 25, 50, 20, "Mon", G::kWeekday},
-    {OptionTuesday, K::kOption, 3, 230, 25, 50, 20, "Tue", G::kWeekday},
-    {OptionWednesday, K::kOption, 3, 280, 25, 50, 20, "Wed", G::kWeekday},
-    {OptionThursday, K::kOption, 3, 330, 25, 50, 20, "Thu", G::kWeekday},
-    {OptionFriday, K::kOption, 3, 380, 25, 50, 20, "Fri", G::kWeekday},
-    {OptionSaturday, K::kOption, 3, 430, 25, 45, 20, "Sat", G::kWeekday},
-    {ButtonCreateTask, K::kButton, 3, 328, 140, 155, 30, "Create Task"},
-    {ButtonTaskScheduler, K::kButton, 3, 164, 140, 150, 30, "Open Task Scheduler"},
-    {ButtonDeleteTask, K::kButton, 3, 0, 140, 150, 30, "Remove Task"},
-    {OptionFirst, K::kOption, 3, 130, 50, 46, 20, "1st", G::kWeekOfMonth},
-    {OptionSecond, K::kOption, 3, 176, 50, 46, 20, "2nd", G::kWeekOfMonth},
-    {OptionThird, K::kOption, 3, 222, 50, 46, 20, "3rd", G::kWeekOfMonth},
-    {OptionFourth, K::kOption, 3, 268, 50, 46, 20, "4th", G::kWeekOfMonth},
-    {OptionLast, K::kOption, 3, 314, 50, 66, 20, "Last", G::kWeekOfMonth},
-    {OptionLastDay, K::kOption, 3, 380, 50, 96, 20, "Last Day", G::kWeekOfMonth},
-    {CheckClose, K::kCheck, 4, 20, 5, 200, 20, "Close to Tray"},
-    {CheckRestartOE, K::kCheck, 4, 20, 25, 200, 20, "Restart Thunderbird after backup"},
-    {CheckStartInTray, K::kCheck, 4, 20, 45, 200, 20, "Start in System Tray"},
-    {CheckStayOnTop, K::kCheck, 4, 20, 65, 200, 20, "Stay on Top"},
-    {ButtonDesktopShortcut, K::kButton, 4, 0, 140, 155, 30, "Create Desktop Shortcut"},
-    {ButtonOpenLog, K::kButton, 4, 328, 140, 155, 30, "View Log"},
-    {LanguageName, K::kLabel, 4, 320, 10, 150, 20, "Language"},
-    {LanguageCombo, K::kCombo, 4, 320, 10, 150, 23, ""},
-};
-// clang-format on
+bool Inside(const ControlRow& inner, const ControlRow& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y &&
+         inner.x + inner.w <= outer.x + outer.w &&
+         inner.y + inner.h <= outer.y + outer.h;
+}
+
+bool Apart(const ControlRow& a, const ControlRow& b) {
+  return a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y ||
+         b.y + b.h <= a.y;
+}
 
 const std::vector<std::string> kTabCaptions = {"Main", "7-Zip Settings",
                                                "Backup Task", "Options"};
@@ -127,7 +84,7 @@ class MainWindowTest : public ::testing::Test {
   void Build(const char* key = nullptr, int64_t value = 0) {
     if (key != nullptr) SaveSetting(app_.prefs, key, value);
     app_.run.settings = LoadSettings(app_.prefs);
-    
+
     fake_.trace.clear();
     ASSERT_TRUE(BuildMainWindow(app_, gui_));
     ApplyBackupFolderRule(app_, gui_);
@@ -182,12 +139,118 @@ TEST(WindowLayout, EveryInputFieldFollowsALabelThatNamesIt) {
     EXPECT_TRUE(label.kind == K::kLabel || label.kind == K::kHyperlink);
     EXPECT_EQ(label.tab, field.tab);
     ASSERT_FALSE(label.text_key.empty()) << "a fixed text names nothing";
-    const std::string name =
-        strings.GetText(label.text_group, label.text_key);
+    const std::string name = strings.GetText(label.text_group, label.text_key);
     EXPECT_GE(name.size(), 4u) << name;
   }
   for (Control hidden : {HourName, MinuteName, LanguageName}) {
     EXPECT_TRUE(FindControl(hidden)->hidden);
+  }
+}
+
+// The window is built from the rows: a control without one is never created,
+// one with two would be created twice. The tray icon is no window control.
+TEST(WindowLayout, EveryControlButTheTrayIconHasExactlyOneRow) {
+  std::vector<int> rows(static_cast<size_t>(kControlCount), 0);
+  for (const ControlRow& row : MainWindowControls()) {
+    const int index = static_cast<int>(row.control);
+    ASSERT_TRUE(index >= 0 && index < kControlCount) << index;
+    ++rows[static_cast<size_t>(index)];
+  }
+  for (int i = 0; i < kControlCount; ++i) {
+    const auto control = static_cast<Control>(i);
+    const bool tray = control == TrayIcon;
+    EXPECT_EQ(rows[static_cast<size_t>(i)], tray ? 0 : 1) << i;
+    const ControlRow* found = FindControl(control);
+    ASSERT_EQ(found == nullptr, tray) << i;
+    if (found != nullptr) {
+      EXPECT_EQ(found->control, control);
+    }
+  }
+}
+
+// Automation addresses the controls by their Win32 IDs. A control put
+// anywhere but at the end of the list would move the IDs of all after it.
+TEST(WindowLayout, ControlIdsStayWhereTheyWere) {
+  const std::pair<Control, int> kept[] = {
+      {TBPath, 1000},          {TextCompress, 1009}, {TaskFrame, 1013},
+      {CheckClose, 1038},      {MainPanel, 1045},    {TrayIcon, 1046},
+      {TextKeepBackups, 1047}, {CheckEncrypt, 1050}, {HourName, 1052},
+      {LanguageName, 1054},
+  };
+  for (const auto& [control, id] : kept) {
+    EXPECT_EQ(ControlId(control), id) << static_cast<int>(control);
+  }
+  // Controls and menu items both report through WM_COMMAND.
+  EXPECT_LE(kFirstControlId + kControlCount, kFirstMenuId);
+}
+
+// A key the string table lacks shows "##### String not found! #####" in
+// every language; the shipped Language files are held to exactly the
+// table's keys by their own test.
+TEST(WindowLayout, EveryCaptionIsInTheBuiltInStringTable) {
+  StringTable strings;
+  strings.BuildDefaults();
+  auto expect_text = [&strings](std::string_view group, std::string_view key) {
+    const std::string text = strings.GetText(group, key);
+    EXPECT_NE(text, kTextNotFound) << group << "/" << key;
+    EXPECT_FALSE(text.empty()) << group << "/" << key;
+  };
+  for (const ControlRow& row : MainWindowControls()) {
+    SCOPED_TRACE(static_cast<int>(row.control));
+    EXPECT_EQ(row.text_group.empty(), row.text_key.empty());
+    if (!row.text_key.empty()) {
+      expect_text(row.text_group, row.text_key);
+      EXPECT_TRUE(row.fixed_text.empty()) << "never shown";
+    } else if (ShowsACaption(row.kind)) {
+      EXPECT_FALSE(row.fixed_text.empty()) << "shows no caption";
+    }
+  }
+  for (const TabRow& tab : MainTabs())
+    expect_text(tab.text_group, tab.text_key);
+  for (const MenuRow& item : PopUpMenuItems()) {
+    if (!item.is_separator) expect_text("PopUpMenu", item.text_key);
+  }
+}
+
+// The Wine layout check leaves frames out, since a frame holds controls; a
+// control that reaches into one must lie wholly inside it, or the frame's
+// edge runs through it.
+TEST(WindowLayout, AControlReachingIntoAFrameLiesWhollyInsideIt) {
+  int frames = 0;
+  for (const ControlRow& frame : MainWindowControls()) {
+    if (frame.kind != K::kFrame) continue;
+    ++frames;
+    int held = 0;
+    for (const ControlRow& row : MainWindowControls()) {
+      if (row.tab != frame.tab || row.control == frame.control) continue;
+      if (Apart(row, frame)) continue;
+      EXPECT_TRUE(Inside(row, frame)) << static_cast<int>(row.control);
+      ++held;
+    }
+    EXPECT_GT(held, 0) << "an empty frame";
+  }
+  EXPECT_GT(frames, 0);
+}
+
+// An option clears only the others of its group: how often, on which
+// weekday and in which week of the month are three separate choices.
+TEST(WindowLayout, OptionGroupsAreTheThreeScheduleChoices) {
+  const std::pair<G, std::vector<Control>> groups[] = {
+      {G::kFrequency, {OptionDaily, OptionWeekly, OptionMonthly}},
+      {G::kWeekday,
+       {OptionSunday, OptionMonday, OptionTuesday, OptionWednesday,
+        OptionThursday, OptionFriday, OptionSaturday}},
+      {G::kWeekOfMonth,
+       {OptionFirst, OptionSecond, OptionThird, OptionFourth, OptionLast,
+        OptionLastDay}},
+  };
+  for (const auto& [group, members] : groups) {
+    EXPECT_EQ(OptionGroupMembers(group), members) << static_cast<int>(group);
+  }
+  EXPECT_TRUE(OptionGroupMembers(G::kNone).empty());
+  for (const ControlRow& row : MainWindowControls()) {
+    EXPECT_EQ(row.kind == K::kOption, row.group != G::kNone)
+        << static_cast<int>(row.control);
   }
 }
 
@@ -198,46 +261,68 @@ TEST_F(MainWindowTest, EncryptCheckBoxShowsTheSetting) {
   EXPECT_EQ(gui_.at(CheckEncrypt).state, 0);
 }
 
-TEST_F(MainWindowTest, EveryControlIsBuiltAsDesignedInCreationOrder) {
+// Each row is created once, in the rows' order, and handed on whole. A
+// caption comes from the string table as the language in use has it; the
+// path fields show the folders instead.
+TEST_F(MainWindowTest, BuildsEveryRowInOrderWithItsCaption) {
+  fake_.fs.AddFile("C:\\app\\Lang\\german.lng",
+                   "\xEF\xBB\xBF[MainWindow]\r\nButtonRestore = "
+                   "Wiederherstellen\r\n[TaskWindow]\r\nTaskFrame = "
+                   "Aufgabe\r\n");
+  app_.strings.LoadLanguage("C:\\app\\Lang\\german.lng", app_.prefs);
+  SaveSetting(app_.prefs, "BkUpDir", std::string("D:\\Backups\\"));
   Build();
-  EXPECT_EQ(gui_.title, "Quillvault");
-  EXPECT_EQ(gui_.tabs, kTabCaptions);
-  ASSERT_EQ(gui_.created.size(), std::size(kDesign));
-  for (size_t i = 0; i < std::size(kDesign); ++i) {
-    const Row& row = kDesign[i];
+  const auto rows = MainWindowControls();
+  std::vector<Control> order;
+  for (const ControlRow& row : rows) order.push_back(row.control);
+  EXPECT_EQ(gui_.created, order);
+  for (const ControlRow& row : rows) {
     const FakeControl& c = gui_.at(row.control);
-    SCOPED_TRACE("row " + std::to_string(i));
-    EXPECT_EQ(gui_.created[i], row.control);
+    SCOPED_TRACE(static_cast<int>(row.control));
     EXPECT_EQ(c.desc.kind, row.kind);
     EXPECT_EQ(c.desc.tab, row.tab);
     EXPECT_EQ(c.desc.x, row.x);
     EXPECT_EQ(c.desc.y, row.y);
     EXPECT_EQ(c.desc.w, row.w);
-    if (row.kind != K::kStatusBar) {
-      EXPECT_EQ(c.desc.h, row.h);
-    }
-    EXPECT_EQ(c.text, row.text);
+    EXPECT_EQ(c.desc.h, row.h);
     EXPECT_EQ(c.desc.group, row.group);
+    EXPECT_EQ(c.desc.min, row.min);
+    EXPECT_EQ(c.desc.max, row.max);
+    // The rows say how a control starts; nothing in the build undoes it.
+    if (row.hidden) {
+      EXPECT_FALSE(c.visible);
+    }
+    if (row.disabled) {
+      EXPECT_FALSE(c.enabled);
+    }
+    if (row.control == ProfilePathField || row.control == BackupPathField) {
+      continue;
+    }
+    EXPECT_EQ(c.text, row.text_key.empty()
+                          ? std::string(row.fixed_text)
+                          : app_.strings.GetText(row.text_group, row.text_key));
   }
+  EXPECT_EQ(gui_.at(ButtonRestore).text, "Wiederherstellen");
+  EXPECT_EQ(gui_.at(TaskFrame).text, "Aufgabe");
+  EXPECT_EQ(gui_.at(ButtonCreateBackup).text, "Backup");  // not in the file
+  EXPECT_EQ(gui_.at(TimeSeparator).text, ":");
+  EXPECT_EQ(gui_.at(ProfilePathField).text, kProfile);
+  EXPECT_EQ(gui_.at(BackupPathField).text, "D:\\Backups\\");
+}
+
+TEST_F(MainWindowTest, EnglishWindowHasItsTitleTabsStatusRangesAndTooltip) {
+  Build();
+  EXPECT_EQ(gui_.title, "Quillvault");
+  EXPECT_EQ(gui_.tabs, kTabCaptions);
   EXPECT_EQ(gui_.status_text, "Ready");
   const FakeControl& bar = gui_.at(CompressionTrackBar);
   EXPECT_EQ(bar.desc.min, 0);
   EXPECT_EQ(bar.desc.max, 9);
   EXPECT_EQ(gui_.at(HourSpin).desc.max, 23);
   EXPECT_EQ(gui_.at(MinuteSpin).desc.max, 59);
-  EXPECT_EQ(gui_.at(KeepBackupsSpin).desc.max, 999);
+  // The spin box stops where the stored number is clamped.
+  EXPECT_EQ(gui_.at(KeepBackupsSpin).desc.max, kKeepBackupsMax);
   EXPECT_EQ(gui_.at(BackupLocation).tooltip, "Click to clear backup path");
-}
-
-TEST_F(MainWindowTest, OptionGroupsHoldTheirButtonsInOrder) {
-  for (G group : {G::kFrequency, G::kWeekday, G::kWeekOfMonth}) {
-    std::vector<Control> designed;
-    for (const Row& row : kDesign) {
-      if (row.group == group) designed.push_back(row.control);
-    }
-    const auto members = OptionGroupMembers(group);
-    EXPECT_EQ(std::vector<Control>(members.begin(), members.end()), designed);
-  }
 }
 
 TEST_F(MainWindowTest, BuildsWindowTabsListMenuAndSettingsInThisOrder) {
@@ -299,7 +384,8 @@ TEST_F(MainWindowTest, FreshSettingsGiveTheFirstStartState) {
   EXPECT_FALSE(gui_.at(ButtonCreateBackup).enabled);
   // A restore needs only an archive.
   EXPECT_TRUE(gui_.at(ButtonRestore).enabled);
-  for (MenuItem m : {MenuItem::RestoreWin, MenuItem::Restore, MenuItem::QuitApp})
+  for (MenuItem m :
+       {MenuItem::RestoreWin, MenuItem::Restore, MenuItem::QuitApp})
     EXPECT_TRUE(gui_.menu_enabled(m));
   for (MenuItem m : {MenuItem::Backup, MenuItem::OpenFolder})
     EXPECT_FALSE(gui_.menu_enabled(m));
