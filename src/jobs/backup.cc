@@ -156,22 +156,28 @@ JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
 class ClientRestart {
  public:
   ClientRestart(Launcher& launcher, const BackupRequest& request,
-                JobHost& host)
-      : launcher_(launcher), request_(request), host_(host) {}
+                const BackupInputs& in, JobHost& host)
+      : launcher_(launcher), request_(request), in_(in), host_(host) {}
 
   void AfterSnapshot() {
-    if (!request_.RestartClient()) return;
+    if (!Wanted()) return;
     Start();
     back_ = true;
   }
   /// `announce` is called first, with whether the client is back already.
   void AtTheEnd(const std::function<void(bool back)>& announce) {
-    if (!request_.RestartClient()) return;
+    if (!Wanted()) return;
     announce(back_);
     if (!back_) Start();
   }
 
  private:
+  // Nobody watches a scheduled run: a client it did not end stays as the
+  // user left it. The window's backup starts it after every backup, as its
+  // completion box says.
+  bool Wanted() const {
+    return request_.RestartClient() && (host_.Attended() || in_.client_ended);
+  }
   void Start() {
     RestartMailClient(launcher_, host_.Attended() ? kRestartInteractive
                                                   : kRestartUnattended);
@@ -179,6 +185,7 @@ class ClientRestart {
 
   Launcher& launcher_;
   const BackupRequest& request_;
+  const BackupInputs& in_;
   JobHost& host_;
   bool back_ = false;
 };
@@ -190,7 +197,7 @@ JobOutcome RunBackupCore(AppState& app, const BackupRequest& request,
   Platform& p = app.platform;
   const std::string refusal = BackupRefusal(app, in);
   JobOutcome outcome = JobOutcome::Failed(1, refusal);
-  ClientRestart restart(p.launcher, request, host);
+  ClientRestart restart(p.launcher, request, in, host);
   if (refusal.empty()) {
     std::vector<ProfilePlace> elsewhere = ProfilesToAdd(app, in);
     std::unique_ptr<Snapshot> snapshot =
@@ -314,8 +321,9 @@ JobOutcome RunBackup(AppState& app, const BackupRequest& request,
 JobOutcome RunUnattendedBackup(AppState& app, const BackupRequest& request,
                                JobHost& host) {
   Platform& p = app.platform;
-  const bool ended =
-      IsWindowTitlePresent(p.windows, p.text, kMailClientTitle) != 0;
+  // The client is known by its process, as the window knows it: another
+  // program's window may bear its name in the title.
+  const bool ended = IsProcessRunning(p.processes, p.text, kMailClientExe);
   if (ended) {
     EndMailClient(p.launcher, /*wait=*/true);
     WaitForClientToLeave(p);

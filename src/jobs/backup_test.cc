@@ -273,7 +273,7 @@ class UnattendedBackupTest : public ::testing::Test, public JobWorld {
 };
 
 TEST_F(UnattendedBackupTest, RunningClientIsEndedBeforeTheArchiverRuns) {
-  fake_.windows.titles = {"Inbox - Mozilla Thunderbird"};
+  ClientRunning();
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(Starts(),
             (std::vector<std::string>{"taskkill /f /im thunderbird.exe",
@@ -357,7 +357,7 @@ TEST_F(UnattendedBackupTest, CutOffArchiveOfAnEarlierRunIsSetAsideFirst) {
 
 TEST_F(UnattendedBackupTest, EmptyBackupFolderLogsShowsBoxAndEnds) {
   SettingsFile(5, 1, "");
-  fake_.windows.titles = {"thunderbird"};
+  ClientRunning();
   // Not 0: the Task Scheduler would list a run that saved nothing as a
   // success.
   EXPECT_EQ(Run(), kExitNoBackupFolder);
@@ -373,15 +373,47 @@ TEST_F(UnattendedBackupTest, EmptyBackupFolderLogsShowsBoxAndEnds) {
   EXPECT_EQ(fake_.dialogs.boxes[0].icon, BoxIcon::kError);
 }
 
-TEST_F(UnattendedBackupTest, ReopenTBOneRestartsTheClientAnyOtherValueDoesNot) {
-  for (int reopen : {1, 2, 0}) {
+// The client is what runs as thunderbird.exe, whatever window titles say
+// (an editor with "Thunderbird notes.txt" open is not the client), and only
+// a client the run ended is started again, and only with ReopenTB 1.
+TEST_F(UnattendedBackupTest, OnlyTheClientTheRunEndedIsRestarted) {
+  struct Case {
+    const char* name;
+    bool running;
+    const char* title;
+    int reopen;
+    bool ended;
+    bool restarted;
+  } cases[] = {
+      {"running, ReopenTB 1", true, "Inbox - Mozilla Thunderbird", 1, true,
+       true},
+      {"running, ReopenTB 2", true, "", 2, true, false},
+      {"running, ReopenTB 0", true, "", 0, true, false},
+      {"not running, ReopenTB 1", false, "", 1, false, false},
+      {"only a title, ReopenTB 1", false, "Thunderbird notes.txt - Notepad", 1,
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     fake_.launcher.starts.clear();
-    SettingsFile(5, reopen, "D:\\Backups\\");
+    fake_.launcher.on_start = nullptr;
+    UseStandInArchiver();
+    fake_.processes.executables.clear();
+    if (c.running) ClientRunning();
+    fake_.windows.titles = {c.title};
+    SettingsFile(5, c.reopen, "D:\\Backups\\");
     EXPECT_EQ(Run(), 0);
-    const bool restarted = Starts().back() == "thunderbird.exe";
-    EXPECT_EQ(restarted, reopen == 1) << reopen;
-    if (restarted) {
-      EXPECT_FALSE(fake_.launcher.starts.back().options.hidden);
+    EXPECT_EQ(Starts().front() == "taskkill /f /im thunderbird.exe", c.ended);
+    // After the snapshot's copy, or at the end without one; once at most.
+    const std::vector<std::string> starts = Starts();
+    const auto restart =
+        std::find(starts.begin(), starts.end(), "thunderbird.exe");
+    EXPECT_EQ(restart != starts.end(), c.restarted);
+    EXPECT_LE(std::count(starts.begin(), starts.end(), "thunderbird.exe"), 1);
+    if (restart != starts.end()) {
+      EXPECT_FALSE(
+          fake_.launcher.starts[static_cast<size_t>(restart - starts.begin())]
+              .options.hidden);
     }
   }
   EXPECT_TRUE(fake_.dialogs.boxes.empty());
@@ -403,8 +435,8 @@ TEST_F(UnattendedBackupTest, FailedArchiverIsNeverReportedAsSuccess) {
     ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fake_.dialogs.boxes[0].icon, BoxIcon::kError);
     EXPECT_EQ(fake_.dialogs.boxes[0].text + " 03/07/2025 14:05:09\r\n", log);
-    // The job ended nothing here, but ReopenTB 1 still restarts the client.
-    EXPECT_EQ(Starts().back(), "thunderbird.exe");
+    // The job ended nothing here: ReopenTB 1 starts nothing either.
+    EXPECT_NE(Starts().back(), "thunderbird.exe");
   }
 }
 
@@ -904,7 +936,6 @@ TEST(BackupFolderSetting, WithoutTrailingBackslashNamesTheSameFolder) {
 // The unattended run ends the client and waits until it has gone before
 // 7-Zip starts, as the window's run does.
 TEST_F(UnattendedBackupTest, WaitsUntilTheClientHasGone) {
-  fake_.windows.titles = {"Inbox - Mozilla Thunderbird"};
   fake_.processes.executables = {"thunderbird.exe"};
   fake_.clock.on_sleep = [&](uint32_t) {
     if (fake_.clock.sleeps.size() == 2) fake_.processes.executables.clear();

@@ -147,6 +147,17 @@ struct JobWorld {
     WindowJobHost host(app_, gui_);
     return RunBackup(app_, WindowBackupRequest(app_), host);
   }
+  /// The mail client runs until taskkill ends it.
+  void ClientRunning() {
+    fake_.processes.executables = {"thunderbird.exe"};
+    const auto earlier = fake_.launcher.on_start;
+    fake_.launcher.on_start = [this, earlier](const RecordedStart& start) {
+      if (EqualsIgnoreAsciiCase(start.file, "taskkill")) {
+        fake_.processes.executables.clear();
+      }
+      if (earlier) earlier(start);
+    };
+  }
   /// What the Settings file holds as the backup password, recovered.
   StoredPassword StoredInFile(std::string* password) {
     return UnsealPassword(fake_.secrets,

@@ -104,7 +104,7 @@ TEST(ElsewhereBackup, AddsEachOutsideProfileAndTheIndexBeforeTheTest) {
 // lives.
 TEST(ElsewhereBackup, AfterEndingTheClientTheCopiesInTheSnapshotAreRead) {
   ElsewhereBackupWorld t;
-  t.fake_.windows.titles = {"Inbox - Mozilla Thunderbird"};
+  t.ClientRunning();
   std::string work_copy;
   const auto record = t.fake_.launcher.on_start;
   t.fake_.launcher.on_start = [&](const RecordedStart& start) {

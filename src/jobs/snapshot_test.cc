@@ -79,7 +79,7 @@ TEST_F(SnapshotTest, ClosedThenCopiedThenStartedAgainThen7Zip) {
        "Thunderbird.exe"},
       {"unattended",
        [](SnapshotTest& t) {
-         t.fake_.windows.titles = {"Inbox - Mozilla Thunderbird"};
+         t.ClientRunning();
          t.fake_.fs.AddFolder("C:\\app\\Lang");
          AppState app(t.fake_.platform);
          PrepareSettings(app.prefs);

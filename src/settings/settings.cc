@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include <string_view>
+
 namespace qv {
 
 namespace {
@@ -29,6 +31,17 @@ const char* KeyOf(int64_t Settings::*field) {
 
 }  // namespace
 
+std::string FolderAsWindowsNamesIt(std::string folder) {
+  while (!folder.empty() && (folder.back() == ' ' || folder.back() == '.')) {
+    const size_t cut = folder.find_last_of("\\/");
+    const std::string_view last =
+        std::string_view(folder).substr(cut == std::string::npos ? 0 : cut + 1);
+    if (last == "." || last == "..") break;
+    folder.pop_back();
+  }
+  return folder;
+}
+
 void PrepareSettings(PrefStore& prefs) {
   // The open file stays current until the next open, which closes it
   // without a write-back since nothing changed.
@@ -50,7 +63,9 @@ Settings LoadSettings(PrefStore& prefs, bool* read) {
   const bool opened = prefs.Open(kSettingsFile);
   if (read != nullptr) *read = opened;
   Settings s;
-  s.bkupdir = prefs.ReadText(kKeyBkUpDir, "");
+  // A hand-edited value may end in blanks, which would send every archive
+  // into a folder named by them.
+  s.bkupdir = FolderAsWindowsNamesIt(prefs.ReadText(kKeyBkUpDir, ""));
   s.close_to_tray = prefs.ReadNumber(kKeyCloseToTray, 0);
   s.compression = prefs.ReadNumber(kKeyCompression, 0);
   s.open_to_tray = prefs.ReadNumber(kKeyOpenToTray, 0);

@@ -47,6 +47,12 @@ struct Settings {
   std::string password_dpapi{};
 };
 
+/// A folder as Windows names it: blanks and dots at the end of its last
+/// name are dropped (Windows drops them when it opens the folder; 7-Zip
+/// would make a folder named by them), except in a last name that is "."
+/// or "..".
+std::string FolderAsWindowsNamesIt(std::string folder);
+
 /// Start-up step: opens the file and leaves it current, unchanged; when it
 /// cannot be opened, creates it holding the seven keys with their creation
 /// values. An existing file is never completed.

@@ -26,6 +26,28 @@ class SettingsTest : public ::testing::Test {
   PrefStore prefs_{fake_.fs, fake_.text};
 };
 
+// Blanks and dots that Windows drops from a folder's last name are not part
+// of the Backup folder, else 7-Zip makes a folder named by them.
+TEST_F(SettingsTest, BackupFolderLosesWhatWindowsDropsFromItsEnd) {
+  struct Case {
+    const char* written;
+    const char* folder;
+  } cases[] = {
+      {"D:\\Backups", "D:\\Backups"},
+      {"D:\\Backups  ", "D:\\Backups"},
+      {"D:\\Backups\\  ", "D:\\Backups\\"},
+      {"D:\\Backups. . ", "D:\\Backups"},
+      {"D:\\My Backups\\", "D:\\My Backups\\"},
+      {"D:\\Backups\\..", "D:\\Backups\\.."},
+      {"D:\\Backups\\. ", "D:\\Backups\\."},
+      {"   ", ""},
+  };
+  for (const Case& c : cases) {
+    SaveSetting(prefs_, kKeyBkUpDir, c.written);
+    EXPECT_EQ(LoadSettings(prefs_).bkupdir, c.folder) << '"' << c.written << '"';
+  }
+}
+
 TEST_F(SettingsTest, FileLivesInCurrentDirectory) {
   SaveSetting(prefs_, kKeyCompression, 5);
   EXPECT_TRUE(fake_.fs.HasFile("C:\\Tools\\Quillvault\\quillvault.prefs"));

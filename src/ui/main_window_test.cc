@@ -120,6 +120,28 @@ TEST(WindowLayout, EncryptionRowOverlapsNothingOnTheSevenZipTab) {
   }
 }
 
+// Tab moves through a page's inputs in the order they were made. On the
+// 7-Zip tab that order goes row by row from the top, and from left to right
+// within a row (two controls whose heights overlap share a row), so the
+// encryption row above the track bar comes first.
+TEST(WindowLayout, SevenZipTabFollowsItsRowsFromTopToBottom) {
+  for (int tab : {2}) {
+    const ControlRow* last = nullptr;
+    for (const ControlRow& row : MainWindowControls()) {
+      if (row.tab != tab || row.hidden) continue;
+      if (row.kind == K::kLabel || row.kind == K::kFrame) continue;
+      if (last != nullptr) {
+        const bool same_row =
+            row.y < last->y + last->h && last->y < row.y + row.h;
+        EXPECT_TRUE(same_row ? row.x > last->x : row.y > last->y)
+            << "tab " << tab << ": " << static_cast<int>(row.control)
+            << " after " << static_cast<int>(last->control);
+      }
+      last = &row;
+    }
+  }
+}
+
 // Accessibility tools name an input field after the label created just
 // before it; a field without a caption of its own gets a hidden one.
 TEST(WindowLayout, EveryInputFieldFollowsALabelThatNamesIt) {

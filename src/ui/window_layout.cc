@@ -28,7 +28,10 @@ constexpr ControlRow kControls[] = {
     {ButtonOpenLocation, K::kButton, 1, 167, 140, 150, 30, "MainWindow", "ButtonOpenLocation", ""},
     {ButtonRestore, K::kButton, 1, 334, 140, 150, 30, "MainWindow", "ButtonRestore", ""},
     {MainStatusBar, K::kStatusBar, 0, 0, 0, 500, 0, "MainWindow", "StatusBarText", ""},
-    // Tab 2
+    // Tab 2, row by row from the top, which is the order Tab follows. The
+    // encryption row lies above the track bar's row, which starts at 40.
+    {CheckEncrypt, K::kCheck, 2, 20, 10, 250, 20, "7-Zip", "CheckEncrypt", ""},
+    {ButtonSetPassword, K::kButton, 2, 320, 6, 160, 28, "7-Zip", "ButtonSetPassword", ""},
     {TextCompress, K::kLabel, 2, 20, 45, 80, 20, "7-Zip", "TextCompress", ""},
     {CompressionTrackBar, K::kTrackBar, 2, 104, 40, 366, 30, "", "", "", G::kNone, 0, 9},
     {TextNone, K::kLabel, 2, 104, 70, 50, 20, "7-Zip", "TextNone", ""},
@@ -36,9 +39,6 @@ constexpr ControlRow kControls[] = {
     {TextKeepBackups, K::kLabel, 2, 20, 103, 135, 20, "7-Zip", "TextKeepBackups", ""},
     {KeepBackupsSpin, K::kSpin, 2, 160, 100, 60, 23, "", "", "0", G::kNone, 0, 999},
     {TextKeepHint, K::kLabel, 2, 230, 103, 240, 20, "7-Zip", "TextKeepHint", ""},
-    // Above the track bar's row, which starts at 40.
-    {CheckEncrypt, K::kCheck, 2, 20, 10, 250, 20, "7-Zip", "CheckEncrypt", ""},
-    {ButtonSetPassword, K::kButton, 2, 320, 6, 160, 28, "7-Zip", "ButtonSetPassword", ""},
     // Tab 3; the buttons' row lies below the monthly hint. Places and sizes
     // of neighbours are even, so that at 1.5 times they still only touch.
     {TaskFrame, K::kFrame, 3, 5, 5, 475, 95, "TaskWindow", "TaskFrame", ""},

@@ -285,10 +285,14 @@ void Win32Gui::CreateControl(const ControlRow& desc, const std::string& text) {
       SendMessageW(item.hwnd, TBM_SETRANGE, TRUE,
                    MAKELPARAM(desc.min, desc.max));
       break;
-    case ControlKind::kSpin:
-      SendMessageW(item.hwnd, EM_SETLIMITTEXT, 2, 0);
+    case ControlKind::kSpin: {
+      // As many digits as the largest value has: 23, 59, 999.
+      WPARAM digits = 1;
+      for (int rest = desc.max; rest >= 10; rest /= 10) ++digits;
+      SendMessageW(item.hwnd, EM_SETLIMITTEXT, digits, 0);
       MakeSpinArrows(item);
       break;
+    }
     case ControlKind::kReadOnlyField:
       SetWindowSubclass(item.hwnd, ReadOnlyProc, 0, 0);
       break;

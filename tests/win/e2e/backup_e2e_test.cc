@@ -191,6 +191,43 @@ TEST_F(BackupE2E, RunningClientIsEndedAndRestartedWithReopenTB) {
   ExpectGoodArchivesChecked();
 }
 
+// A window of another program with "Thunderbird" in its title (an editor
+// with a note about it) is not the mail client: it is neither ended nor is a
+// client started afterwards, even with ReopenTB 1.
+TEST_F(BackupE2E, EditorNamedAfterTheClientIsLeftAlone) {
+  ASSERT_TRUE(MakeSampleProfile(profile_, {16u << 10, 16u << 10}));
+  const std::string backups = root_ + "\\backups\\";
+  ASSERT_TRUE(MakeFolders(backups));
+  Settings(backups, 1, 1);
+  ASSERT_TRUE(CopyFileW(W(BuildPath(QV_FAKE_MAIL)).c_str(),
+                        W(work_ + "\\notepad.exe").c_str(), FALSE));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  const wchar_t kTitle[] = L"Thunderbird notes.txt - Notepad";
+  std::wstring command = L"\"" + W(work_) + L"\\notepad.exe\" \"" +
+                         std::wstring(kTitle) + L"\" 120000";
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+                             0, nullptr, W(work_).c_str(), &si, &pi));
+  for (int i = 0; i < 100 && FindWindowW(nullptr, kTitle) == nullptr; ++i) {
+    Sleep(100);
+  }
+  ASSERT_NE(FindWindowW(nullptr, kTitle), nullptr);
+
+  const RunResult r = Backup();
+  EXPECT_EQ(r.exit_code, 0u) << Log();
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the editor was ended";
+  EXPECT_TRUE(ProcessesNamed(L"thunderbird.exe").empty())
+      << "a client was started that never ran";
+  EXPECT_EQ(ListFolder(backups), std::vector<std::string>{ArchiveName()});
+  TerminateProcess(pi.hProcess, 0);
+  WaitForSingleObject(pi.hProcess, 10000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  ExpectGoodArchivesChecked();
+}
+
 // Profiles that profiles.ini lists outside the Thunderbird folder: one by a
 // relative path that climbs out, one by an absolute path with blanks and
 // Cyrillic letters, one whose folder is gone. verify-archives.sh finds each

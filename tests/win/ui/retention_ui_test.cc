@@ -78,7 +78,14 @@ TEST_F(RetentionUiTest, SpinBoxStoresTheNumberAndBackupsKeepTheNewest) {
     EXPECT_EQ(app.Text(spin), "0");
     ASSERT_TRUE(ClickControl(spin));
     ASSERT_TRUE(WaitFor([&] { return app.Focus() == spin; }));
-    ASSERT_TRUE(SendKeys("End BackSpace 2"));
+    // The field takes as many digits as its largest value, 999.
+    ASSERT_TRUE(SendKeys("End BackSpace 1 2 0"));
+    EXPECT_TRUE(WaitFor([&] {
+      return Read(work_ + "\\quillvault.prefs").find("KeepBackups = 120\r\n") !=
+             std::string::npos;
+    })) << Read(work_ + "\\quillvault.prefs");
+    EXPECT_EQ(app.Text(spin), "120");
+    ASSERT_TRUE(SendKeys("End BackSpace BackSpace BackSpace 2"));
     EXPECT_TRUE(WaitFor([&] {
       return Read(work_ + "\\quillvault.prefs").find("KeepBackups = 2\r\n") !=
              std::string::npos;
