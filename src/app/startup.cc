@@ -5,6 +5,7 @@
 #include "app/unattended.h"
 #include "i18n/language.h"
 #include "jobs/paths.h"
+#include "jobs/restore_journal.h"
 #include "settings/settings.h"
 
 namespace qv {
@@ -43,6 +44,10 @@ int RunInteractive(AppState& app, ParameterCursor& cursor,
                           BoxIcon::kWarning, BoxButtons::kOk);
     return EndProgram(app);
   }
+  // A restore cut off by a power cut is finished before anything else
+  // looks at the profile.
+  app.run.notice =
+      FinishInterruptedRestore(p, app.strings, ProfileFolder(p.env)).notice;
   // Without a profile the window opens all the same: a restore onto a new
   // computer needs it, and the window says why Backup cannot act.
   app.run.profile_folder = ProfileFolder(p.env);

@@ -4,6 +4,7 @@
 #include "jobs/activity_log.h"
 #include "jobs/backup.h"
 #include "jobs/paths.h"
+#include "jobs/restore_journal.h"
 #include "settings/settings.h"
 
 namespace qv {
@@ -23,8 +24,19 @@ BackupRequest UnattendedBackupRequest(AppState& app) {
 }
 
 JobOutcome RunScheduledBackup(AppState& app) {
-  DetectLanguage(app.platform, app.prefs, app.strings);
-  UnattendedHost host(app.platform.dialogs);
+  Platform& p = app.platform;
+  DetectLanguage(p, app.prefs, app.strings);
+  UnattendedHost host(p.dialogs);
+  // A restore cut off by a power cut is finished first; nobody watches this
+  // run, so a box says it (and closes by itself).
+  const RecoveryOutcome recovered =
+      FinishInterruptedRestore(p, app.strings, ProfileFolder(p.env));
+  if (!recovered.notice.empty()) {
+    host.Ask(app.strings.GetText("MainWindow", "WinTitle"), recovered.notice,
+             recovered.what == Recovery::kFailed ? BoxIcon::kWarning
+                                                 : BoxIcon::kInformation,
+             BoxButtons::kOk);
+  }
   return RunUnattendedBackup(app, UnattendedBackupRequest(app), host);
 }
 

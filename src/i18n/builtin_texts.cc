@@ -254,6 +254,27 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"LogSnapshotLeft",
      "The snapshot \"%1\" could not be removed; the next backup removes it."},
 
+    // A restore cut off half-way, finished by the next start (%1 its
+    // journal); a folder kept out of the way (%1 where it was, %2 its new
+    // name); a leftover removed (%1).
+    {"LogRestoreFinished",
+     "A restore cut off before it ended was finished: the profile from the "
+     "archive is in place and the old one is deleted (\"%1\")."},
+    {"LogRestoreUndone",
+     "A restore cut off before it ended was undone: Thunderbird has its "
+     "profile as it was before the restore (\"%1\")."},
+    {"LogRestoreNotFinished",
+     "A restore cut off before it ended could not be finished yet; the next "
+     "start tries again (\"%1\")."},
+    {"LogRestoreKept",
+     "The folder \"%1\" stood where the old profile goes back; it is kept as "
+     "\"%2\"."},
+    {"LogRestoreLeftover",
+     "A folder left by an earlier restore was removed: \"%1\"."},
+    {"LogJournalUnreadable",
+     "The journal of an earlier restore \"%1\" cannot be read; the folders "
+     "beside the profile were left as they are."},
+
     {"_END_", ""},
 };
 

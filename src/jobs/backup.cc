@@ -10,6 +10,7 @@
 #include "jobs/mail_client.h"
 #include "jobs/outside_profiles.h"
 #include "jobs/paths.h"
+#include "jobs/restore_journal.h"
 #include "jobs/retention.h"
 #include "jobs/snapshot.h"
 
@@ -195,6 +196,8 @@ class ClientRestart {
 JobOutcome RunBackupCore(AppState& app, const BackupRequest& request,
                          const BackupInputs& in, JobHost& host) {
   Platform& p = app.platform;
+  // A profile still set aside by a cut-off restore is put back first.
+  FinishInterruptedRestore(p, app.strings, in.profile);
   const std::string refusal = BackupRefusal(app, in);
   JobOutcome outcome = JobOutcome::Failed(1, refusal);
   ClientRestart restart(p.launcher, request, in, host);

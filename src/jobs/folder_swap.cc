@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "jobs/paths.h"
+#include "jobs/restore_journal.h"
 
 namespace qv {
 
@@ -41,14 +42,32 @@ std::string Moved(const std::string& path, const std::string& from,
 // Wine renames all the same, and then the open finds that file). The open
 // files are deleted through those handles only once all new folders are in,
 // so the check costs no second pass over the old files.
-RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all) {
+//
+// The journal names every folder before the first one moves, and says when
+// all new ones are in, so that a run cut off on the way can be finished by
+// the next start.
+RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all,
+                       const SwapJournal& journal) {
+  RestoreJournal written;
+  written.scratch = journal.scratch;
+  written.made = journal.made;
+  written.in_use = journal.in_use;
+  for (Placement& one : all) {
+    if (fs.Stat(one.place) != PathKind::kNone) {
+      one.aside = FreePath(fs, one.place + ".replaced-");
+      if (one.aside.empty()) return NotRenamed(fs, one.place);
+    }
+    written.places.push_back({one.place, one.staged, one.aside});
+  }
+  if (!journal.path.empty() && !WriteJournal(fs, journal.path, written)) {
+    return RestoreFailed(RestoreFailure::kNotReplaced, all.front().place);
+  }
   std::vector<std::unique_ptr<FileHold>> holds(all.size());
   RestoreOutcome outcome;
   for (size_t i = 0; i < all.size(); ++i) {
     Placement& one = all[i];
-    if (fs.Stat(one.place) != PathKind::kNone) {
-      one.aside = FreePath(fs, one.place + ".replaced-");
-      if (one.aside.empty() || !fs.Rename(one.place, one.aside)) {
+    if (!one.aside.empty()) {
+      if (!fs.Rename(one.place, one.aside)) {
         one.aside.clear();
         outcome = NotRenamed(fs, one.place);
         break;
@@ -83,6 +102,13 @@ RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all) {
     one.swapped = true;
   }
   if (outcome.succeeded()) {
+    written.placed = true;
+    // Without a journal that says so, a run cut off while the old folders
+    // go would put half-deleted ones back: with none at all, what is left
+    // of them goes as the leftovers of a restore.
+    if (!journal.path.empty() && !WriteJournal(fs, journal.path, written)) {
+      fs.Remove(journal.path);
+    }
     for (size_t i = 0; i < all.size(); ++i) {
       if (holds[i]) holds[i]->DeleteAll();
       holds[i].reset();

@@ -56,10 +56,23 @@ struct Placement {
   bool swapped = false;
 };
 
+/// Where a swap keeps its journal, and what the journal names besides the
+/// places: the folders to remove at the restore's end and the file the
+/// restore holds open while it runs. No journal with an empty path.
+struct SwapJournal {
+  std::string path;
+  std::vector<std::string> scratch;
+  std::vector<std::string> made;  // folders made above places, top first
+  std::string in_use;
+};
+
 /// Puts every staged folder in its place, or none. Each old folder is
 /// renamed aside and refused when another program holds one of its files;
 /// a failure on the way renames every one back, the last first. The old
-/// folders are deleted once all new ones are in.
-RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all);
+/// folders are deleted once all new ones are in. The journal is written
+/// before anything moves and again once all new folders are in; removing
+/// it is the caller's last step.
+RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all,
+                       const SwapJournal& journal);
 
 }  // namespace qv

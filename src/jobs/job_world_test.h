@@ -63,6 +63,15 @@ inline std::string CompleteSevenZip(const std::string& body) {
   return bytes + body;
 }
 
+/// A file and every folder above it, up to the drive.
+inline void AddTree(FakeFileSystem& fs, const std::string& file,
+                    const std::string& content) {
+  for (size_t s = 3; (s = file.find('\\', s)) != std::string::npos; ++s) {
+    fs.AddFolder(file.substr(0, s));
+  }
+  fs.AddFile(file, content);
+}
+
 inline Event MakeEvent(EventKind kind, Control control = Control::kCount,
                 MenuItem item = MenuItem::kCount) {
   Event e;

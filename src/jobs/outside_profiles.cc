@@ -7,6 +7,7 @@
 #include "jobs/activity_log.h"
 #include "jobs/folder_swap.h"
 #include "jobs/paths.h"
+#include "jobs/restore_journal.h"
 
 namespace qv {
 
@@ -151,24 +152,29 @@ ArchiverOutcome AddOutsideProfiles(
 
 namespace {
 
-// Makes the missing folders above `place` (not the place itself), top down,
-// adding each to `made`. False when one cannot be made: a drive that is not
-// there, a folder that refuses new ones.
-bool MakeParents(FileSystem& fs, const std::string& place,
-                 std::vector<std::string>* made) {
-  std::vector<std::string> missing;
+// The missing folders above `place` (not the place itself), top first.
+// False when one cannot be made: a drive that is not there, a file in the
+// way.
+bool MissingParents(FileSystem& fs, const std::string& place,
+                    std::vector<std::string>* missing) {
   for (std::string up = ParentOf(place);; up = ParentOf(up)) {
     const PathKind kind = fs.Stat(up);
     if (kind == PathKind::kFolder) break;
     const std::string above = ParentOf(up);
     if (kind == PathKind::kFile || above.empty() || above == up) return false;
-    missing.push_back(up);
-  }
-  for (size_t i = missing.size(); i-- > 0;) {
-    if (!fs.MakeFolder(missing[i])) return false;
-    made->push_back(missing[i]);
+    missing->insert(missing->begin(), up);
   }
   return true;
+}
+
+// What the journal says before any place is swapped: only the folders the
+// restore made, which a cut-off run's next start removes.
+RestoreJournal Preliminary(const SwapJournal& journal) {
+  RestoreJournal written;
+  written.scratch = journal.scratch;
+  written.made = journal.made;
+  written.in_use = journal.in_use;
+  return written;
 }
 
 }  // namespace
@@ -189,8 +195,14 @@ RestoreOutcome PlaceRestoredProfiles(Platform& p, const std::string& profile,
       return RestoreFailed(RestoreFailure::kElsewhereMissing, index_path);
     }
   }
-  std::vector<std::string> made;     // folders made above places
-  std::vector<std::string> stagings;  // one beside each outside place
+  std::vector<std::string> made;  // folders made above places, top first
+  // The Thunderbird folder's staging folder, then one beside each outside
+  // place; the caller removes the first.
+  std::vector<std::string> stagings = {staging};
+  SwapJournal journal;
+  journal.path = profile + kJournalSuffix;
+  journal.scratch = stagings;
+  journal.in_use = staging + "\\" + kRestoreInUse;
   RestoreOutcome outcome;
   for (const IndexEntry& entry : ReadElsewhereIndex(index)) {
     const std::string place = PlaceOf(entry.recorded, profile);
@@ -218,16 +230,35 @@ RestoreOutcome PlaceRestoredProfiles(Platform& p, const std::string& profile,
       outcome = RestoreFailed(RestoreFailure::kNotReplaced, place);
       break;
     }
-    if (!MakeParents(p.fs, place, &made)) {
+    std::vector<std::string> missing;
+    if (!MissingParents(p.fs, place, &missing)) {
       outcome = RestoreFailed(RestoreFailure::kPlaceNotMade, place);
       break;
     }
     const std::string beside = FreePath(p.fs, place + ".restore-");
-    if (beside.empty() || !p.fs.MakeFolder(beside)) {
+    if (beside.empty()) {
       outcome = RestoreFailed(RestoreFailure::kPlaceNotMade, place);
       break;
     }
+    // Folders away from the Thunderbird folder are named in the journal
+    // before they are made: a run cut off later would leave them where no
+    // start looks.
+    for (const std::string& folder : missing) made.push_back(folder);
     stagings.push_back(beside);
+    journal.scratch = stagings;
+    journal.made = made;
+    if (!WriteJournal(p.fs, journal.path, Preliminary(journal))) {
+      outcome = RestoreFailed(RestoreFailure::kPlaceNotMade, place);
+      break;
+    }
+    bool ready = true;
+    for (const std::string& folder : missing) {
+      ready = ready && p.fs.MakeFolder(folder);
+    }
+    if (!ready || !p.fs.MakeFolder(beside)) {
+      outcome = RestoreFailed(RestoreFailure::kPlaceNotMade, place);
+      break;
+    }
     const ArchiverOutcome extracted = extract(beside, inner);
     if (!extracted.succeeded()) {
       outcome.failure = RestoreFailure::kArchiverFailed;
@@ -243,8 +274,8 @@ RestoreOutcome PlaceRestoredProfiles(Platform& p, const std::string& profile,
     }
     all.push_back({place, staged, "", false});
   }
-  if (outcome.succeeded()) outcome = SwapAll(p.fs, all);
-  for (const std::string& beside : stagings) p.fs.RemoveTree(beside);
+  if (outcome.succeeded()) outcome = SwapAll(p.fs, all, journal);
+  for (size_t i = 1; i < stagings.size(); ++i) p.fs.RemoveTree(stagings[i]);
   if (!outcome.succeeded() && outcome.failure != RestoreFailure::kLeftAside) {
     // Folders made for places that did not take their profile go again.
     for (size_t i = made.size(); i-- > 0;) p.fs.RemoveTree(made[i]);

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "jobs/job_world_test.h"
+#include "jobs/restore_journal.h"
 
 namespace qv {
 namespace {
@@ -25,15 +26,6 @@ constexpr char kIni[] =
     "Path=../../Local/Mail Store/home\r\n\r\n[Profile2]\r\nName=work\r\n"
     "IsRelative=0\r\nPath=D:\\Mail\\work\r\n\r\n[Profile3]\r\nName=gone\r\n"
     "IsRelative=0\r\nPath=E:\\gone\r\n";
-
-// A file and every folder above it, up to the drive.
-void AddTree(FakeFileSystem& fs, const std::string& file,
-             const std::string& content) {
-  for (size_t s = 3; (s = file.find('\\', s)) != std::string::npos; ++s) {
-    fs.AddFolder(file.substr(0, s));
-  }
-  fs.AddFile(file, content);
-}
 
 // A backup world whose stand-in 7-Zip records each run, writes the archive
 // on the first "a", keeps the index it is given,
@@ -311,6 +303,33 @@ TEST(ElsewhereRestore, PutsEveryProfileAtItsPlace) {
     EXPECT_EQ(key.find(".RESTORE-"), std::string::npos) << key;
     EXPECT_EQ(key.find(".REPLACED-"), std::string::npos) << key;
   }
+}
+
+// A power cut after any change of a restore of three places (the
+// Thunderbird folder, a profile elsewhere that is replaced and one whose
+// place is new): the next start leaves all of them as they were, or all as
+// the archive holds them, and nothing of the restore on any drive.
+TEST(ElsewhereRestore, ACutAfterAnyStepEndsAllOldOrAllNew) {
+  ElsewhereRestoreWorld full;
+  ASSERT_TRUE(full.WindowRestore().done());
+  const auto restored = full.Snapshot();
+  const int steps = full.fake_.fs.changes;
+  int old_ones = 0;
+  int new_ones = 0;
+  for (int cut = 0; cut < steps; ++cut) {
+    SCOPED_TRACE("cut after " + std::to_string(cut) + " changes");
+    ElsewhereRestoreWorld t;
+    t.fake_.fs.changes_until_cut = cut;
+    t.WindowRestore();
+    t.fake_.fs.changes_until_cut = -1;
+    FinishInterruptedRestore(t.fake_.platform, t.app_.strings, kProfile);
+    const auto after = t.Snapshot();
+    EXPECT_TRUE(after == t.before_ || after == restored);
+    old_ones += after == t.before_ ? 1 : 0;
+    new_ones += after == restored ? 1 : 0;
+  }
+  EXPECT_GT(old_ones, 0);
+  EXPECT_GT(new_ones, 0);
 }
 
 TEST(ElsewhereRestore, EachFailureLeavesEveryProfileAsItWas) {

@@ -9,6 +9,7 @@
 #include "jobs/mail_client.h"
 #include "jobs/outside_profiles.h"
 #include "jobs/paths.h"
+#include "jobs/restore_journal.h"
 
 namespace qv {
 
@@ -54,6 +55,9 @@ RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
   const std::string profile = destination + kProfileFolderName;
   const std::string staging = MakeStagingFolder(p.fs, profile);
   if (staging.empty()) return RestoreFailed(RestoreFailure::kNotReplaced);
+  // Held while this restore runs: its folders are not a cut-off run's.
+  std::unique_ptr<File> in_use =
+      p.fs.Open(staging + "\\" + kRestoreInUse, OpenMode::kCreateAlways);
   const ArchiverOutcome extracted =
       Extract(p.launcher, staging, archive, password, watch);
   const std::string top = staging + "\\" + kProfileFolderName;
@@ -75,7 +79,13 @@ RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
           return Extract(p.launcher, beside, archive, password, watch, only);
         });
   }
+  in_use.reset();
   p.fs.RemoveTree(staging);
+  // Done, or every place as it was: nothing is left to finish. A profile
+  // left aside keeps the journal, so that the next start puts it back.
+  if (outcome.failure != RestoreFailure::kLeftAside) {
+    p.fs.Remove(profile + kJournalSuffix);
+  }
   // A failed extraction of a profile from elsewhere keeps its own outcome.
   if (!outcome.archiver.started) outcome.archiver = extracted;
   return outcome;
@@ -222,6 +232,7 @@ JobOutcome RunRestore(AppState& app, const RestoreRequest& request,
     WriteLog(p, kLogName, Text(app, "LogMessages", "LogFailure2"));
     return JobOutcome::Failed(1, Text(app, "Messages", "ErrNotClosed"));
   }
+  FinishInterruptedRestore(p, app.strings, ProfileFolder(p.env));
   const std::string& backup_folder = request.backup_folder;
   const std::string archive = AskForArchive(app, host, backup_folder);
   if (archive.empty()) return JobOutcome::Cancelled();

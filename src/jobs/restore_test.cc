@@ -7,6 +7,7 @@
 
 #include "jobs/encryption.h"
 #include "jobs/job_world_test.h"
+#include "jobs/restore_journal.h"
 
 namespace qv {
 namespace {
@@ -238,13 +239,119 @@ TEST(RestoreJob, ProfileThatCannotBePutBackIsKeptAndNamed) {
   t.WindowRestore();
   const std::string aside = std::string(kProfile) + ".replaced-1";
   EXPECT_EQ(t.Tree(aside), t.before_);
-  EXPECT_EQ(t.InRoaming(), std::set<std::string>{"THUNDERBIRD.REPLACED-1"});
+  // The journal stays, so that the next start can put the profile back.
+  EXPECT_EQ(t.InRoaming(),
+            (std::set<std::string>{"THUNDERBIRD.REPLACED-1",
+                                   "THUNDERBIRD.RESTORE-JOURNAL"}));
   const std::string reason =
       "Your Thunderbird data could not be put back and is now in \"" + aside +
       "\". Rename that folder to \"" + kProfile +
       "\" before you start Thunderbird.";
   EXPECT_EQ(t.Boxes().back(), "Error: " + reason);
   EXPECT_EQ(t.Log(), "Restore failed: " + reason + kStamp);
+
+  // The platform lets go again: the next start puts the profile back.
+  t.fake_.fs.refused_renames.clear();
+  const RecoveryOutcome next =
+      FinishInterruptedRestore(t.fake_.platform, t.app_.strings, kProfile);
+  EXPECT_EQ(next.what, Recovery::kRolledBack);
+  EXPECT_EQ(t.Tree(kProfile), t.before_);
+  EXPECT_EQ(t.InRoaming(), std::set<std::string>{"THUNDERBIRD"});
+}
+
+// A power cut after any change a restore makes: the next start leaves the
+// profile either as it was or as the archive holds it, and nothing of the
+// restore beside it.
+TEST(RestoreJournal, ACutAfterAnyStepEndsAllOldOrAllNew) {
+  RestoreWorld full;
+  full.WindowRestore();
+  ASSERT_EQ(full.Boxes().back(), "Success: Restore Completed");
+  const auto restored = full.Tree(kProfile);
+  const int steps = full.fake_.fs.changes;
+  int old_ones = 0;
+  int new_ones = 0;
+  for (int cut = 0; cut < steps; ++cut) {
+    SCOPED_TRACE("cut after " + std::to_string(cut) + " changes");
+    RestoreWorld t;
+    t.fake_.fs.changes_until_cut = cut;
+    t.WindowRestore();
+    t.fake_.fs.changes_until_cut = -1;
+    FinishInterruptedRestore(t.fake_.platform, t.app_.strings, kProfile);
+    const auto tree = t.Tree(kProfile);
+    EXPECT_TRUE(tree == t.before_ || tree == restored);
+    old_ones += tree == t.before_ ? 1 : 0;
+    new_ones += tree == restored ? 1 : 0;
+    EXPECT_EQ(t.InRoaming(), std::set<std::string>{"THUNDERBIRD"});
+  }
+  // The cuts fell before and after the moment the new profile was in.
+  EXPECT_GT(old_ones, 0);
+  EXPECT_GT(new_ones, 0);
+}
+
+// What a cut-off run left beside the profile without a journal goes at the
+// next start; a running restore's folders and a journal it holds stay.
+TEST(RestoreJournal, LeftoversGoButARunningRestoreIsLeftAlone) {
+  RestoreWorld t;
+  const std::string profile = kProfile;
+  AddTree(t.fake_.fs, profile + ".restore-3\\Thunderbird\\prefs.js", "x");
+  AddTree(t.fake_.fs, profile + ".replaced-2\\Profiles\\a\\Inbox", "old");
+  AddTree(t.fake_.fs, profile + ".restore-4\\Thunderbird\\prefs.js", "y");
+  std::unique_ptr<File> running = t.fake_.fs.Open(
+      profile + ".restore-4\\" + kRestoreInUse, OpenMode::kCreateAlways);
+  t.fake_.fs.AddFile(profile + ".restore-notes", "a folder of the user's");
+  const RecoveryOutcome outcome =
+      FinishInterruptedRestore(t.fake_.platform, t.app_.strings, kProfile);
+  EXPECT_EQ(outcome.what, Recovery::kNothing);
+  EXPECT_EQ(t.InRoaming(),
+            (std::set<std::string>{"THUNDERBIRD", "THUNDERBIRD.RESTORE-4",
+                                   "THUNDERBIRD.RESTORE-NOTES"}));
+  EXPECT_NE(t.Log().find("removed: \"" + profile + ".replaced-2\""),
+            std::string::npos)
+      << t.Log();
+
+  // A journal whose restore still runs is not finished by anyone else.
+  RestoreJournal journal;
+  journal.places = {{profile, profile + ".restore-4\\Thunderbird",
+                     profile + ".replaced-1"}};
+  journal.in_use = profile + ".restore-4\\" + kRestoreInUse;
+  ASSERT_TRUE(t.fake_.fs.Rename(profile, profile + ".replaced-1"));
+  ASSERT_TRUE(WriteJournal(t.fake_.fs, profile + kJournalSuffix, journal));
+  EXPECT_EQ(
+      FinishInterruptedRestore(t.fake_.platform, t.app_.strings, kProfile).what,
+      Recovery::kRunning);
+  EXPECT_EQ(t.fake_.fs.Stat(profile), PathKind::kNone);
+  // Once it is gone, its profile comes back.
+  running.reset();
+  const RecoveryOutcome back =
+      FinishInterruptedRestore(t.fake_.platform, t.app_.strings, kProfile);
+  EXPECT_EQ(back.what, Recovery::kRolledBack);
+  EXPECT_NE(back.notice.find("was undone"), std::string::npos) << back.notice;
+  EXPECT_EQ(t.Tree(kProfile), t.before_);
+  EXPECT_EQ(t.InRoaming(), (std::set<std::string>{"THUNDERBIRD",
+                                                  "THUNDERBIRD.RESTORE-NOTES"}));
+}
+
+// The journal reads back what was written; anything else is no journal.
+TEST(RestoreJournal, TextReadsBackAndForeignTextIsRefused) {
+  RestoreJournal journal;
+  journal.placed = true;
+  journal.places = {{"C:\\R\\Thunderbird", "C:\\R\\Thunderbird.restore-1\\T",
+                     "C:\\R\\Thunderbird.replaced-1"},
+                    {"E:\\Почта\\новый", "E:\\Почта\\новый.restore-1\\x", ""}};
+  journal.scratch = {"C:\\R\\Thunderbird.restore-1"};
+  journal.made = {"E:\\Почта"};
+  journal.in_use = "C:\\R\\Thunderbird.restore-1\\in-use";
+  RestoreJournal read;
+  ASSERT_TRUE(ReadJournal(JournalText(journal), &read));
+  EXPECT_EQ(JournalText(read), JournalText(journal));
+  EXPECT_TRUE(read.placed);
+  EXPECT_EQ(read.places[1].aside, "");
+  for (const std::string& text :
+       {std::string(""), std::string("[General]\r\nPath=x\r\n"),
+        JournalText(journal) + "delete\tC:\\\r\n",
+        std::string("; Quillvault restore journal\r\nplace\tC:\\a\tC:\\b\t\r\n")}) {
+    EXPECT_FALSE(ReadJournal(text, &read)) << text;
+  }
 }
 
 TEST(RestoreJob, EachFailureLeavesTheProfileAsItWas) {

@@ -41,6 +41,9 @@ struct RunState {
   /// The status bar says how the last job ended, or another outcome, until
   /// the next action.
   bool job_status_shown = false;
+  /// Said once by the status line when the window first rests: what the
+  /// start-up finished of a restore that was cut off.
+  std::string notice;
   /// The language list's choices after its prompt, in the list's order.
   std::vector<LanguageChoice> languages;
 };

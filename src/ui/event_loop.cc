@@ -304,6 +304,11 @@ void RunEventLoop(AppState& app, Gui& gui, ShellLinks& links) {
   // A Settings file the start-up could not create is reported at the first
   // change the user makes, when it matters.
   app.prefs.TakeWriteFailure();
+  if (!app.run.notice.empty()) {
+    gui.SetStatusText(app.run.notice);
+    app.run.job_status_shown = true;
+    app.run.notice.clear();
+  }
   ApplyBackupFolderRule(app, gui);
   PumpEvents(gui, nullptr, [&](const Event& event) {
     if (Dispatch(app, gui, links, event) == Next::kQuit) return false;

@@ -212,6 +212,7 @@ std::unique_ptr<File> FakeFileSystem::Open(const std::string& path,
   for (const auto& held : locked) {
     if (Key(held) == key) return nullptr;
   }
+  if (Creates(mode) && !Changing()) return nullptr;
   if (it == nodes_.end()) {
     if (!Creates(mode) || !CanCreateIn(key)) return nullptr;
   }
@@ -239,6 +240,7 @@ bool FakeFileSystem::Replace(const std::string& from, const std::string& to) {
   replaces.push_back(from + " -> " + to);
   Note(trace, "replace " + from + " -> " + to);
   if (refuse_replace) return false;
+  if (!Changing()) return false;
   auto src = nodes_.find(Key(from));
   if (src == nodes_.end() || src->second.folder ||
       !src->second.handles.empty()) {
@@ -286,7 +288,14 @@ std::unique_ptr<FileTurn> FakeFileSystem::TakeTurn(const std::string& path) {
   return std::make_unique<FakeTurn>(*this, path);
 }
 
+bool FakeFileSystem::Changing() {
+  if (changes_until_cut >= 0 && changes >= changes_until_cut) return false;
+  ++changes;
+  return true;
+}
+
 bool FakeFileSystem::Remove(const std::string& path) {
+  if (!Changing()) return false;
   auto it = nodes_.find(Key(path));
   if (it == nodes_.end() || !it->second.handles.empty()) return false;
   nodes_.erase(it);
@@ -340,6 +349,7 @@ std::vector<std::string> FakeFileSystem::KeysUnder(
 bool FakeFileSystem::MakeFolder(const std::string& path) {
   const std::string key = Key(path);
   Note(trace, "mkdir " + path);
+  if (!Changing()) return false;
   if (nodes_.contains(key) || !CanCreateIn(key)) return false;
   AddFolder(path);
   return true;
@@ -349,6 +359,7 @@ bool FakeFileSystem::Rename(const std::string& from, const std::string& to) {
   renames.push_back(from + " -> " + to);
   Note(trace, "rename " + from + " -> " + to);
   if (refused_renames.contains(static_cast<int>(renames.size()))) return false;
+  if (!Changing()) return false;
   const std::string from_key = Key(from);
   const std::vector<std::string> moving = KeysUnder(from_key);
   if (moving.empty() || !KeysUnder(Key(to)).empty()) return false;
@@ -367,6 +378,7 @@ bool FakeFileSystem::Rename(const std::string& from, const std::string& to) {
 
 bool FakeFileSystem::RemoveTree(const std::string& path) {
   Note(trace, "remove-tree " + path);
+  if (!Changing()) return false;
   bool all = true;
   std::vector<std::string> keys = KeysUnder(Key(path));
   // Deepest first, so a folder goes only after what it holds.
@@ -428,6 +440,7 @@ class FakeHold : public FileHold {
   }
   void DeleteAll() override {
     Note(fs_.trace, "delete-held " + folder_);
+    if (!fs_.Changing()) return;
     for (const std::string& k : keys_) fs_.nodes_.erase(k);
     keys_.clear();
     std::vector<std::string> below = fs_.KeysUnder(fs_.Key(folder_));

@@ -128,6 +128,14 @@ class FakeFileSystem : public FileSystem {
   std::set<int> refused_renames;
   std::vector<std::string> renames;  // "from -> to", refused ones too
   Trace* trace = nullptr;
+  /// A power cut: after this many changes (a rename, replace, removal, new
+  /// folder, file opened to be created or written, deletion through a hold)
+  /// every further change is refused and does nothing, as if the program
+  /// had stopped there. Below 0: no cut.
+  int changes_until_cut = -1;
+  int changes = 0;  // changes made so far
+  /// Counts a change; false once the power is cut.
+  bool Changing();
 
   struct Handle {
     bool write;
