@@ -81,26 +81,47 @@ std::string FreshArchiveName(FileSystem& fs, const BackupInputs& in) {
   return path.empty() ? "" : path.substr(in.folder.size());
 }
 
+namespace {
+
+// True for prefix, eight digits, ".new-", a number, ".7z" (all upper case).
+bool IsFreshName(const std::string& upper, const std::string& prefix,
+                 const std::string& mark, const std::string& extension) {
+  const size_t tail = prefix.size() + 8;
+  if (upper.size() <= tail + mark.size() + extension.size() ||
+      upper.compare(0, prefix.size(), prefix) != 0 ||
+      !AllDigits(std::string_view(upper).substr(prefix.size(), 8)) ||
+      upper.compare(tail, mark.size(), mark) != 0 ||
+      !upper.ends_with(extension)) {
+    return false;
+  }
+  const size_t number = tail + mark.size();
+  return AllDigits(std::string_view(upper).substr(
+      number, upper.size() - number - extension.size()));
+}
+
+}  // namespace
+
 void RemoveStaleFreshArchives(FileSystem& fs, TextServices& text,
                               const BackupInputs& in) {
   const std::string prefix = text.ToUpper(ArchivePrefix(in.computer, in.user));
   const std::string mark = text.ToUpper(kFreshMark);
   const std::string extension = text.ToUpper(kArchiveExtension);
   for (const std::string& name : fs.ListFiles(in.folder, "*")) {
-    // prefix, eight digits, ".new-", a number, ".7z"
-    const std::string upper = text.ToUpper(name);
-    const size_t tail = prefix.size() + 8;
-    if (upper.size() <= tail + mark.size() + extension.size() ||
-        upper.compare(0, prefix.size(), prefix) != 0 ||
-        !AllDigits(std::string_view(upper).substr(prefix.size(), 8)) ||
-        upper.compare(tail, mark.size(), mark) != 0 ||
-        !upper.ends_with(extension)) {
-      continue;
-    }
-    const size_t number = tail + mark.size();
-    if (AllDigits(std::string_view(upper).substr(
-            number, upper.size() - number - extension.size()))) {
+    if (IsFreshName(text.ToUpper(name), prefix, mark, extension)) {
       fs.Remove(in.folder + name);
+    }
+  }
+  // The folder a fresh archive's index of outside profiles is written from
+  // goes with its archive: while that run lives, its archive is there.
+  const std::string index = text.ToUpper(kIndexFolderSuffix);
+  for (const std::string& name : fs.ListFolders(in.folder, "*")) {
+    const std::string upper = text.ToUpper(name);
+    if (!upper.ends_with(index)) continue;
+    const std::string archive = name.substr(0, name.size() - index.size());
+    if (IsFreshName(upper.substr(0, upper.size() - index.size()), prefix,
+                    mark, extension) &&
+        fs.Stat(in.folder + archive) == PathKind::kNone) {
+      fs.RemoveTree(in.folder + name);
     }
   }
 }

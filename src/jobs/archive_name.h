@@ -12,6 +12,9 @@
 namespace qv {
 
 inline constexpr char kArchivePrefix[] = "Quillvault_";
+/// Beside a fresh archive, "<fresh archive>.index" holds the index of the
+/// profiles kept elsewhere while it is added.
+inline constexpr char kIndexFolderSuffix[] = ".index";
 
 /// What one backup archives, and where.
 struct BackupInputs {
@@ -51,8 +54,9 @@ std::string ArchivePath(const BackupInputs& in);
 /// when the first thousand are all taken.
 std::string FreshArchiveName(FileSystem& fs, const BackupInputs& in);
 /// Removes the fresh archives that earlier runs of this computer and user
-/// could not clean up (the computer was switched off half-way). One that
-/// another run still writes is held open and stays.
+/// could not clean up (the computer was switched off half-way), and the
+/// index folders of those archives. One that another run still writes is
+/// held open and stays, and so does its index folder.
 void RemoveStaleFreshArchives(FileSystem& fs, TextServices& text,
                               const BackupInputs& in);
 

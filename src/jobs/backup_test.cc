@@ -136,6 +136,27 @@ TEST(RemoveStaleFreshArchives, OnlyThisPairsFreshArchives) {
   for (const auto& name : kept) EXPECT_TRUE(fs.HasFile("D:\\B\\" + name));
 }
 
+// The index folder of a fresh archive goes with it; one whose archive
+// another run still writes stays, and so does a folder of the user's.
+TEST(RemoveStaleFreshArchives, TheirIndexFoldersGoWithThem) {
+  const BackupInputs in{"D:\\B\\", 5, "PC", "ann", "20250307", "C:\\P"};
+  FakeFileSystem fs;
+  FakeText text;
+  const std::string stale = "D:\\B\\Quillvault_PC_ann_20250307.new-1.7z";
+  const std::string live = "D:\\B\\Quillvault_PC_ann_20250307.new-2.7z";
+  fs.AddFile(stale, "x");
+  AddTree(fs, stale + ".index\\Profiles-elsewhere\\index.txt", "1\tD:\\M");
+  fs.AddFile(live, "x");
+  std::unique_ptr<File> writing = fs.Open(live, OpenMode::kReadWriteExisting);
+  AddTree(fs, live + ".index\\Profiles-elsewhere\\index.txt", "1\tD:\\M");
+  AddTree(fs, "D:\\B\\notes.index\\a.txt", "mine");
+  ASSERT_EQ(fs.Stat(stale + ".index"), PathKind::kFolder);
+  RemoveStaleFreshArchives(fs, text, in);
+  EXPECT_EQ(fs.Stat(stale + ".index"), PathKind::kNone);
+  EXPECT_EQ(fs.Stat(live + ".index"), PathKind::kFolder);
+  EXPECT_TRUE(fs.HasFile("D:\\B\\notes.index\\a.txt"));
+}
+
 // Today's archive cut off by a run that could not clean up is kept under
 // another name, so that the day's backup can be made; nothing is deleted.
 TEST(SetAsideCutOffArchive, RenamesOnlyACutOffArchive) {

@@ -125,7 +125,7 @@ ArchiverOutcome AddOutsideProfiles(
   }
   // The index goes in from a folder of its own beside the archive, which
   // the archiver stores under its own name.
-  const std::string index_root = in.folder + archive + ".index";
+  const std::string index_root = in.folder + archive + kIndexFolderSuffix;
   const std::string index_folder =
       index_root + "\\" + kElsewhereFolderName;
   p.fs.RemoveTree(index_root);

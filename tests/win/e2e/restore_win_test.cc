@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "jobs/archiver.h"
+#include "jobs/restore_journal.h"
 #include "platform/win32/win32_util.h"
 
 namespace qv::e2e {
@@ -461,6 +463,69 @@ TEST_F(ElsewhereJobs, SnapshotArchiveEqualsTheDirectOneEntryByEntry) {
     EXPECT_EQ(line.find("cache2"), std::string::npos) << line;
   }
   EXPECT_EQ(without_index(made), without_index(Entries(direct + name)));
+}
+
+// A restore cut off by a power cut right after the old profile was set
+// aside, and one cut off while the old profile was being deleted: the next
+// start of the program (here a scheduled backup) puts the old profile back
+// whole, or finishes the restore, says so, and leaves nothing beside the
+// profile. The restore's steps up to the cut are its own: 7-Zip extracts
+// beside the profile, the journal is written, the old profile renamed aside.
+TEST_F(RestoreWin, NextStartFinishesARestoreCutOffHalfWay) {
+  Backup();
+  ASSERT_TRUE(WriteBytes(profile_ + "\\made-after-the-backup.txt", "new"));
+  const Tree before = ReadTree(profile_);
+  ASSERT_TRUE(WriteBytes(work_ + "\\quillvault.prefs",
+                         "\xEF\xBB\xBF\r\nBkUpDir = " + work_ +
+                             "\\backups\\\r\nCompression = 1\r\n"));
+  for (const bool placed : {false, true}) {
+    SCOPED_TRACE(placed ? "cut while the old profile was deleted"
+                        : "cut right after the old profile was set aside");
+    const std::string staging = profile_ + ".restore-1";
+    ASSERT_TRUE(MakeFolders(staging));
+    std::unique_ptr<Program> seven = StartArchiver(
+        ports_.launcher,
+        "x -o\"" + staging + "\" -y -bso0 \"" + Archive() + "\"");
+    ASSERT_NE(seven, nullptr);
+    seven->WaitForExit();
+    int code = -1;
+    ASSERT_TRUE(seven->ExitCode(&code) && code == 0) << code;
+    const Tree archived = ReadTree(staging + "\\Thunderbird");
+    ASSERT_FALSE(archived.empty());
+    RestoreJournal journal;
+    journal.placed = placed;
+    journal.places = {{profile_, staging + "\\Thunderbird",
+                       profile_ + ".replaced-1"}};
+    journal.scratch = {staging};
+    journal.in_use = staging + "\\" + kRestoreInUse;
+    ASSERT_TRUE(WriteJournal(ports_.fs, profile_ + kJournalSuffix, journal));
+    ASSERT_TRUE(MoveFileW(W(profile_).c_str(),
+                          W(profile_ + ".replaced-1").c_str()));
+    if (placed) {
+      ASSERT_TRUE(MoveFileW(W(staging + "\\Thunderbird").c_str(),
+                            W(profile_).c_str()));
+    }
+
+    RunRequest request;
+    request.program = BuildPath(QV_BIN_DIR "/quillvault.exe");
+    request.parameters = "/b";
+    request.folder = work_;
+    request.set_env = {{"USERPROFILE", home_},
+                       {"COMPUTERNAME", "QV-PC"},
+                       {"USERNAME", "tester"}};
+    const RunResult r = RunProgram(request);
+    ASSERT_TRUE(r.started);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0u) << LastLogLine();
+    EXPECT_TRUE(ReadTree(profile_) == (placed ? archived : before));
+    EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
+    const std::string said = placed ? "was finished" : "was undone";
+    EXPECT_NE(LogText(work_ + "\\Backup.log").find(said), std::string::npos);
+    EXPECT_TRUE(std::any_of(r.boxes.begin(), r.boxes.end(),
+                            [&](const SeenBox& box) {
+                              return box.text.find(said) != std::string::npos;
+                            }));
+  }
 }
 
 }  // namespace
