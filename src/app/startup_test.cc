@@ -7,6 +7,7 @@
 
 #include "jobs/backup.h"
 #include "jobs/job_world_test.h"
+#include "jobs/restore_journal.h"
 #include "platform/fake/fake_platform.h"
 
 namespace qv {
@@ -18,10 +19,12 @@ class RecordingShell : public InteractiveShell {
     ++runs;
     profile = app.run.profile_folder;
     profile_present = app.run.profile_present;
+    notice = app.run.notice;
   }
   int runs = 0;
   bool profile_present = false;
   std::string profile;
+  std::string notice;
 };
 
 class StartupTest : public ::testing::Test {
@@ -61,6 +64,27 @@ class StartupTest : public ::testing::Test {
   FakePlatform fake_;
   RecordingShell shell_;
 };
+
+// A restore cut off right after the old profile was set aside: a start of
+// the window puts it back before the window looks at the profile, and the
+// window is told what to say.
+TEST_F(StartupTest, InteractiveStartFinishesACutOffRestoreFirst) {
+  const std::string profile = "C:\\Users\\ann\\AppData\\Roaming\\Thunderbird";
+  RestoreJournal journal;
+  journal.places = {{profile, profile + ".restore-1\\Thunderbird",
+                     profile + ".replaced-1"}};
+  journal.scratch = {profile + ".restore-1"};
+  AddTree(fake_.fs, profile + ".restore-1\\Thunderbird\\profiles.ini", "new");
+  ASSERT_TRUE(fake_.fs.Rename(profile, profile + ".replaced-1"));
+  ASSERT_TRUE(WriteJournal(fake_.fs, profile + kJournalSuffix, journal));
+  EXPECT_EQ(Start("quillvault.exe"), 0);
+  EXPECT_TRUE(shell_.profile_present);
+  EXPECT_EQ(fake_.fs.Content(profile + "\\profiles.ini"), "");
+  EXPECT_NE(shell_.notice.find("was undone"), std::string::npos)
+      << shell_.notice;
+  EXPECT_EQ(fake_.fs.Stat(profile + ".restore-1"), PathKind::kNone);
+  EXPECT_EQ(fake_.fs.Stat(profile + kJournalSuffix), PathKind::kNone);
+}
 
 TEST_F(StartupTest, InteractiveStartRunsTheStepsInOrder) {
   EXPECT_EQ(Start("quillvault.exe"), 0);

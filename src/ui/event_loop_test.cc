@@ -599,6 +599,25 @@ TEST_F(EventLoopTest, AJobEndedInTheTrayIsNotified) {
       << gui_.notifications[0];
 }
 
+// What the start-up finished of a cut-off restore is said once, by the
+// status bar, until the next action.
+TEST_F(EventLoopTest, AStartUpNoticeIsSaidOnceUntilTheNextAction) {
+  Build("D:\\Backups\\");
+  const std::string notice = "A restore cut off before it ended was undone.";
+  app_.run.notice = notice;
+  std::string before_click;
+  Then(Click(Control::CheckStayOnTop),
+       [&] { before_click = gui_.status_text; });
+  Then(Click(Control::CheckStayOnTop));
+  Run();
+  EXPECT_EQ(before_click, notice);
+  EXPECT_NE(gui_.status_text, notice);
+  EXPECT_EQ(std::count(gui_.status_history.begin(),
+                       gui_.status_history.end(), notice),
+            1);
+  EXPECT_TRUE(app_.run.notice.empty());
+}
+
 // The list shows the files by their own names; a choice is stored by its
 // place in the list and the status bar says when it takes effect, until the
 // next action.
