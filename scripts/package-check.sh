@@ -135,7 +135,7 @@ constant() {
 settings=$(constant kSettingsFile src/settings/settings.h)
 log="$(constant kLogName src/jobs/activity_log.h).log"
 no_folder=$(constant kExitNoBackupFolder src/jobs/backup.h)
-not_started=$(constant kExitArchiverNotStarted src/jobs/backup.h)
+not_started=$(constant kExitArchiverNotStarted src/jobs/archiver.h)
 for want in "$settings" "$log" 7z.exe 7z.dll BkUpDir 7-Zip-License.txt; do
   [ -n "$want" ] && echo "$text" | grep -qF "$want" ||
     fail "ReadMe.txt does not name '$want'"
