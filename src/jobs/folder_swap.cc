@@ -39,9 +39,10 @@ std::string Moved(const std::string& path, const std::string& from,
 // Puts every staged folder in its place, or none: each old folder is renamed
 // aside, then every file in it is opened for deletion without sharing
 // (Windows refuses the rename while another program holds one of its files;
-// Wine renames all the same, and then the open finds that file). The open
-// files are deleted through those handles only once all new folders are in,
-// so the check costs no second pass over the old files.
+// Wine renames all the same, and then the open finds that file). The held
+// files are deleted through those handles only once all new folders are in;
+// the files past those held are deleted by path with the rest of the tree,
+// which no other program can open by its old paths once it is aside.
 //
 // The journal names every folder before the first one moves, and says when
 // all new ones are in, so that a run cut off on the way can be finished by
@@ -112,7 +113,8 @@ RestoreOutcome SwapAll(FileSystem& fs, std::vector<Placement>& all,
     for (size_t i = 0; i < all.size(); ++i) {
       if (holds[i]) holds[i]->DeleteAll();
       holds[i].reset();
-      // What the handles could not delete (a read-only file) goes here.
+      // What the handles could not delete (a read-only file) or did not
+      // hold goes here.
       if (!all[i].aside.empty() && fs.Stat(all[i].aside) != PathKind::kNone) {
         fs.RemoveTree(all[i].aside);
       }

@@ -99,20 +99,23 @@ class File {
   virtual bool Flush() = 0;
 };
 
-/// The files below a folder opened for deletion without sharing, held so
-/// that no other program can open them until they are deleted or let go.
+/// The files below a folder, each opened for deletion without sharing. Up to
+/// a bound the handles are kept (the files are held), so that no other
+/// program can open them until they are deleted or let go; past it each is
+/// closed again at once, as a process can keep only so many files open.
 /// Destroying it closes every handle and deletes nothing.
 class FileHold {
  public:
   virtual ~FileHold() = default;
   /// The first file that could not be opened (another program holds it, or
-  /// access is denied), or empty when all are held.
+  /// access is denied), or empty when all could.
   virtual std::string FirstRefused() = 0;
   /// The system's words for why FirstRefused() could not be opened (e.g.
   /// that another program uses it), or empty when nothing was refused.
   virtual std::string RefusalReason() = 0;
   /// Deletes every held file through its handle, then the folders emptied
-  /// so; what cannot be deleted (a read-only file) is let go and stays.
+  /// so; what cannot be deleted (a read-only file) is let go and stays, as
+  /// do the files that were not held.
   virtual void DeleteAll() = 0;
 };
 
@@ -156,7 +159,7 @@ class FileSystem {
   /// when every file can.
   virtual std::string FindUndeletableFile(const std::string& folder) = 0;
   /// Opens every file below `folder` as FindUndeletableFile does, keeping
-  /// them open; it stops at the first file refused.
+  /// a bounded number of them open; it stops at the first file refused.
   virtual std::unique_ptr<FileHold> HoldFiles(const std::string& folder) = 0;
 
   // Folder operations of the snapshot.

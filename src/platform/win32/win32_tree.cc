@@ -189,9 +189,15 @@ bool SumSizes(const std::wstring& folder, uint64_t* bytes) {
   });
 }
 
+// Handles kept open at once. Under Wine every open file costs a descriptor
+// of the wineserver, which all programs of the prefix share under one limit,
+// as low as 4096 where the kernel's default stands. A file past the bound is
+// checked and closed again, and deleted by path later.
+constexpr size_t kMostHeld = 1024;
+
 // Opens every file below the folder as FindUndeletableFile does and keeps
-// the handles, so that the files can later be deleted through them without
-// being opened again.
+// the first kMostHeld handles, so that those files can later be deleted
+// through them without being opened again.
 class Win32Hold : public FileHold {
  public:
   explicit Win32Hold(const std::string& folder)
@@ -216,7 +222,8 @@ class Win32Hold : public FileHold {
     }
     // The files go as their last handles close.
     handles_.clear();
-    // Each folder is listed after what it holds.
+    // Each folder is listed after what it holds; one that still holds a
+    // file not kept open stays.
     for (const std::wstring& folder : folders_) {
       RemoveDirectoryW(folder.c_str());
     }
@@ -239,7 +246,7 @@ class Win32Hold : public FileHold {
         refused_wide_ = path;
         return false;
       }
-      handles_.push_back(std::move(file));
+      if (handles_.size() < kMostHeld) handles_.push_back(std::move(file));
       return true;
     });
     return refused_wide_.empty();

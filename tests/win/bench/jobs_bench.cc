@@ -257,7 +257,8 @@ int main(int argc, char** argv) {
   std::printf("size of the profile (TreeSize)         %9.0f ms\n", sizing);
   std::printf("removal of the copy (RemoveTree)       %9.0f ms\n", removal);
   // The safe restore's way to remove the old profile: every file opened for
-  // deletion without sharing (its check), then deleted through that handle.
+  // deletion without sharing (its check), then the held ones deleted through
+  // their handles and the rest with the tree.
   PlainCopy(Wide(profile), Wide(copy));
   start = NowMs();
   std::unique_ptr<qv::FileHold> hold = fs.HoldFiles(copy);
@@ -266,12 +267,12 @@ int main(int argc, char** argv) {
   start = NowMs();
   hold->DeleteAll();
   hold.reset();
+  if (fs.Stat(copy) != qv::PathKind::kNone) fs.RemoveTree(copy);
   const bool all_gone = fs.Stat(copy) == qv::PathKind::kNone;
   const double deleting = NowMs() - start;
-  fs.RemoveTree(copy);
   std::printf("its check: every file held (HoldFiles) %8.0f ms%s\n", holding,
               all_held ? "" : " (a file was refused)");
-  std::printf("then deleted through the handles      %9.0f ms%s\n", deleting,
+  std::printf("then deleted (handles, then the tree) %9.0f ms%s\n", deleting,
               all_gone ? "" : " (something was left)");
 
   for (int arg = 4; arg < argc; ++arg) {

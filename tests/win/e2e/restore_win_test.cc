@@ -182,6 +182,94 @@ TEST_F(LongPathJobs, BackupAndRestoreOfAProfilePastMaxPath) {
   EXPECT_TRUE(after == backed_up) << Differences(after, backed_up);
 }
 
+// A maildir profile holds a file per message: far more files than a process
+// can keep open at once.
+class ManyFilesJobs : public InProcessJobs {
+ protected:
+  static constexpr int kFolders = 60;
+  static constexpr int kPerFolder = 500;
+
+  void SetUp() override {
+    InProcessJobs::SetUp();
+    maildir_ = profile_ + "\\Profiles\\k3x9a1.default-release\\Mail\\Maildir";
+    for (int f = 0; f < kFolders; ++f) {
+      const std::string folder = maildir_ + "\\cur" + std::to_string(f);
+      ASSERT_TRUE(MakeFolders(folder));
+      for (int n = 0; n < kPerFolder; ++n) {
+        const std::string name = std::to_string(f * kPerFolder + n);
+        ASSERT_TRUE(WriteBytes(folder + "\\" + name + ".eml", name));
+      }
+    }
+  }
+
+  std::string maildir_;
+};
+
+// The entry of `folder` the system lists last, which a walk of the folder
+// reaches after all the others.
+std::string LastListed(const std::string& folder) {
+  std::string last;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(W(folder + "\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return last;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") last = folder + "\\" + U(name);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return last;
+}
+
+TEST_F(ManyFilesJobs, RestoreOfThirtyThousandFilesOrTheOneHeldNamed) {
+  const Tree backed_up = ReadTree(profile_);
+  ASSERT_GT(backed_up.size(), size_t{kFolders * kPerFolder});
+  Backup();
+  // Changes the restore must undo, in the first folder and the last.
+  const std::string first = maildir_ + "\\cur0\\0.eml";
+  const std::string last = LastListed(LastListed(maildir_));
+  ASSERT_NE(last, "");
+  ASSERT_TRUE(DeleteFileW(W(first).c_str()));
+  ASSERT_TRUE(WriteBytes(last, "changed"));
+  Tree current = backed_up;
+  current.erase(first.substr(profile_.size()));
+  current[last.substr(profile_.size())] = "changed";
+
+  // The old profile's files are opened only once the new one is unpacked;
+  // a small one keeps the refused restore quick.
+  const std::string small = work_ + "\\small";
+  ASSERT_TRUE(MakeFolders(small + "\\Thunderbird"));
+  ASSERT_TRUE(WriteBytes(small + "\\Thunderbird\\profiles.ini", "[General]"));
+  RunRequest zip;
+  zip.program = work_ + "\\7z.exe";
+  zip.parameters = "a -y small.7z Thunderbird";
+  zip.folder = small;
+  ASSERT_EQ(RunProgram(zip).exit_code, 0u);
+  // Held by another program and met only after all other messages: still
+  // found, and named with the system's words.
+  HANDLE held = CreateFileW(W(last).c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Restore(small + "\\small.7z");
+  CloseHandle(held);
+  EXPECT_NE(LastBox().find("\"" + last +
+                           "\" cannot be replaced: " + SharingViolationWords()),
+            std::string::npos)
+      << LastBox();
+  EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
+  const Tree after = ReadTree(profile_);
+  EXPECT_TRUE(after == current) << Differences(after, current).substr(0, 2000);
+
+  Restore(Archive());
+  EXPECT_EQ(LastBox(), "Success: Restore Completed");
+  const Tree restored = ReadTree(profile_);
+  EXPECT_TRUE(restored == backed_up)
+      << Differences(restored, backed_up).substr(0, 2000);
+  // The old profile is gone whole, the files not held with the others.
+  EXPECT_EQ(ListFolder(roaming_), std::vector<std::string>{"Thunderbird"});
+  EXPECT_EQ(LastLogLine().rfind("Restore Successful. ", 0), 0u)
+      << LastLogLine();
+}
+
 // Profiles that profiles.ini lists outside the Thunderbird folder: one by a
 // relative path that climbs out into the user's Local folder, one on another
 // drive letter (Z:, where the test run's own folder is) in a path with
