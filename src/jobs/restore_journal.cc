@@ -116,7 +116,9 @@ void RemoveLeftovers(Platform& p, StringTable& strings,
     const std::string base = name + mark;
     for (const std::string& found : p.fs.ListFolders(parent, base + "*")) {
       if (!IsNumber(std::string_view(found).substr(base.size()))) continue;
-      const std::string folder = parent + "\\" + found;
+      std::string folder = parent;
+      folder += '\\';
+      folder += found;
       if (HeldByARun(p.fs, folder + "\\" + kRestoreInUse)) continue;
       // An old profile set aside is deleted only while a profile is in
       // place: without one it is the only copy there is.
