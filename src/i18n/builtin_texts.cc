@@ -222,6 +222,9 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"LogProfileMissing",
      "The profile folder \"%1\" listed in profiles.ini does not exist; it is "
      "not in the backup."},
+    // %1 a link (symbolic link, junction) below a profile folder.
+    {"LogLinkLeftOut",
+     "The link \"%1\" is not in the backup: links are not followed."},
     {"LogProfileOverlaps",
      "The profile folder \"%1\" listed in profiles.ini holds the Thunderbird "
      "folder or the backup folder; it is not backed up on its own."},

@@ -88,6 +88,7 @@ constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
     {"RestoreMsgs", "PlaceHoldsKept"},
     {"LogMessages", "LogProfileMissing"},
     {"LogMessages", "LogProfileOverlaps"},
+    {"LogMessages", "LogLinkLeftOut"},
     {"LogMessages", "LogSnapshotStale"},
     {"LogMessages", "LogSnapshotNoRoom"},
     {"LogMessages", "LogSnapshotFailed"},

@@ -19,12 +19,29 @@ std::string ArchiveArgument(const std::string& folder,
   return HasBlank(name) ? Quoted(folder + name) : QuotedIfBlank(folder) + name;
 }
 
-std::string BackupParameters(const BackupInputs& in, const std::string& name) {
+std::string LeaveOutSwitches(const std::string& folder,
+                             const std::vector<std::string>& left_out) {
+  const std::string own = folder.substr(folder.find_last_of('\\') + 1);
+  std::string switches;
+  // No name on Windows holds a wildcard, so each switch matches one path.
+  for (const std::string& path : left_out) {
+    std::string exclusion = "-x!";
+    exclusion += own;
+    exclusion += '\\';
+    exclusion += path;
+    switches += ' ';
+    switches += QuotedIfBlank(exclusion);
+  }
+  return switches;
+}
+
+std::string BackupParameters(const BackupInputs& in, const std::string& name,
+                             const std::vector<std::string>& left_out) {
   const std::string encryption =
       in.password ? std::string(kPasswordSwitches) + " " : "";
   return "a -mmt -mx=" + std::to_string(in.level) + " -slp -y -bso0 -bsp1 " +
          encryption + ArchiveArgument(in.folder, name) + " " +
-         QuotedIfBlank(in.profile);
+         QuotedIfBlank(in.profile) + LeaveOutSwitches(in.profile, left_out);
 }
 
 std::string TestParameters(const BackupInputs& in, const std::string& name) {

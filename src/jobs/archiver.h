@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "jobs/archive_name.h"
 #include "platform/ports.h"
@@ -36,7 +37,13 @@ std::string ArchiveArgument(const std::string& folder, const std::string& name);
 /// The add command for the archiver, writing the archive `name` in the Backup
 /// folder; the Profile folder is quoted when it holds a blank. With a
 /// password, the switches that make the archiver read it from its input.
-std::string BackupParameters(const BackupInputs& in, const std::string& name);
+/// Each path of `left_out` (relative to the Profile folder) is excluded.
+std::string BackupParameters(const BackupInputs& in, const std::string& name,
+                             const std::vector<std::string>& left_out = {});
+/// The switches that keep the paths `left_out` (relative to `folder`) out of
+/// an add command for `folder`, which the archiver stores under its own name.
+std::string LeaveOutSwitches(const std::string& folder,
+                             const std::vector<std::string>& left_out);
 /// The test command for the archive `name` in the Backup folder.
 std::string TestParameters(const BackupInputs& in, const std::string& name);
 /// The extract command: "x -o" staging " -y -bso0 -bsp1 " archive (the

@@ -84,6 +84,38 @@ ArchiverOutcome RunArchiver(Launcher& launcher, const std::string& parameters,
   return ArchiverResult(archiver.get());
 }
 
+// The links below each folder a backup reads: the Profile folder first,
+// then each place elsewhere.
+struct LinksLeftOut {
+  std::vector<std::string> profile;
+  std::vector<std::vector<std::string>> elsewhere;
+};
+
+// A link is never followed: 7-Zip would store what it points to, and a link
+// to a folder above it packs the profile into itself until the disk is
+// full. Each is named in the log.
+std::vector<std::string> LinksBelow(AppState& app, const std::string& folder) {
+  Platform& p = app.platform;
+  std::vector<std::string> links = p.fs.ListLinks(folder);
+  for (const std::string& link : links) {
+    std::string path = folder;
+    path += '\\';
+    path += link;
+    WriteLog(p, kLogName,
+             app.strings.Format("LogMessages", "LogLinkLeftOut", path));
+  }
+  return links;
+}
+
+LinksLeftOut FindLinks(AppState& app, const BackupInputs& in,
+                       const std::vector<ProfilePlace>& elsewhere) {
+  LinksLeftOut links{LinksBelow(app, in.profile), {}};
+  for (const ProfilePlace& place : elsewhere) {
+    links.elsewhere.push_back(LinksBelow(app, place.folder));
+  }
+  return links;
+}
+
 JobOutcome Cancelled(AppState& app, const BackupInputs& in) {
   return JobOutcome::Cancelled(
       app.strings.Format("LogMessages", "LogBackupCancelled", in.folder));
@@ -97,7 +129,8 @@ JobOutcome Cancelled(AppState& app, const BackupInputs& in) {
 JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
                        const std::string& source,
                        const std::vector<ProfilePlace>& elsewhere,
-                       JobHost& host, const std::function<void()>& written) {
+                       const LinksLeftOut& links, JobHost& host,
+                       const std::function<void()>& written) {
   Platform& p = app.platform;
   // Stopped during the snapshot's copy: 7-Zip does not start.
   if (host.CancelAsked()) return Cancelled(app, in);
@@ -113,10 +146,10 @@ JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
   BackupInputs reading = in;
   reading.profile = source;
   ArchiverOutcome made =
-      RunArchiver(p.launcher, BackupParameters(reading, fresh), in, host,
-                  JobStep::kBackup);
+      RunArchiver(p.launcher, BackupParameters(reading, fresh, links.profile),
+                  in, host, JobStep::kBackup);
   if (made.succeeded() && !host.CancelAsked()) {
-    made = AddOutsideProfiles(app, in, fresh, elsewhere,
+    made = AddOutsideProfiles(app, in, fresh, elsewhere, links.elsewhere,
                               [&](const std::string& parameters) {
                                 return RunArchiver(p.launcher, parameters, in,
                                                    host, JobStep::kBackup,
@@ -203,6 +236,9 @@ JobOutcome RunBackupCore(AppState& app, const BackupRequest& request,
   ClientRestart restart(p.launcher, request, in, host);
   if (refusal.empty()) {
     std::vector<ProfilePlace> elsewhere = ProfilesToAdd(app, in);
+    // Listed before the snapshot, which copies no link: the log names each
+    // either way, and the direct way leaves them out by name.
+    const LinksLeftOut links = FindLinks(app, in, elsewhere);
     std::unique_ptr<Snapshot> snapshot =
         SnapshotForBackup(app, in, elsewhere, host);
     std::string source = in.profile;
@@ -218,7 +254,7 @@ JobOutcome RunBackupCore(AppState& app, const BackupRequest& request,
     // The snapshot goes while 7-Zip tests the archive, which reads only the
     // archive: its removal (thousands of files) then costs no time of its own.
     std::unique_ptr<Program> removal;
-    outcome = MakeArchive(app, in, source, elsewhere, host, [&] {
+    outcome = MakeArchive(app, in, source, elsewhere, links, host, [&] {
       if (!snapshot) return;
       removal = p.launcher.StartWork([&snapshot] {
         snapshot->Remove();

@@ -48,6 +48,21 @@ inline std::vector<std::string> CommandWords(const std::string& line) {
   return words;
 }
 
+/// The archiver's command and its operands (the archive, then the paths),
+/// without its switches.
+inline std::vector<std::string> CommandOperands(const std::string& line) {
+  std::vector<std::string> operands;
+  bool switches_ended = false;
+  for (const std::string& word : CommandWords(line)) {
+    if (!switches_ended && word == "--") {
+      switches_ended = true;
+    } else if (switches_ended || word.empty() || word[0] != '-') {
+      operands.push_back(word);
+    }
+  }
+  return operands;
+}
+
 /// A 7z archive whose start header points at an end header within the file.
 inline std::string CompleteSevenZip(const std::string& body) {
   std::string bytes("7z\xBC\xAF\x27\x1C\x00\x04", 8);
@@ -116,13 +131,13 @@ struct JobWorld {
     fake_.fs.AddFile(std::string(kProfile) + "\\profiles.ini", "[General]");
     fake_.launcher.on_start = [this](const RecordedStart& start) {
       if (!EqualsIgnoreAsciiCase(start.file, "7z.exe")) return;
-      const std::vector<std::string> words = CommandWords(start.parameters);
+      const std::vector<std::string> words = CommandOperands(start.parameters);
       FakeProgramScript& script = fake_.launcher.scripts["7z.exe"];
       if (words.at(0) == "a" && !script.start_fails) {
-        fake_.fs.AddFile(words.at(words.size() - 2),
+        fake_.fs.AddFile(words.at(1),
                          script.exit_code == 0 ? CompleteSevenZip(fresh_bytes_)
                                                : std::string("cut off"));
-        written_ = words.at(words.size() - 2);
+        written_ = words.at(1);
       } else if (words.at(0) == "t") {
         script.exit_code = test_exit_;
       }

@@ -41,7 +41,8 @@ std::vector<std::string> AddFolderCalls(TextServices& text,
                                          const std::string& archive,
                                          const std::string& folder,
                                          const std::string& name,
-                                         const std::vector<std::string>& taken) {
+                                         const std::vector<std::string>& taken,
+                                         const std::vector<std::string>& links) {
   const std::string own = NameOf(folder);
   std::string parked;
   for (const std::string& top : taken) {
@@ -54,10 +55,10 @@ std::vector<std::string> AddFolderCalls(TextServices& text,
   }
   BackupInputs add = in;
   add.profile = folder;
-  std::string parameters = BackupParameters(add, archive);
-  for (const char* cache : kLeftOutCaches) {
-    parameters += " " + QuotedIfBlank("-x!" + own + "\\" + cache);
-  }
+  std::vector<std::string> left_out(std::begin(kLeftOutCaches),
+                                    std::end(kLeftOutCaches));
+  left_out.insert(left_out.end(), links.begin(), links.end());
+  const std::string parameters = BackupParameters(add, archive, left_out);
   calls.push_back(parameters);
   calls.push_back(RenameParameters(in, archive, own, name));
   if (!parked.empty()) {
@@ -107,6 +108,7 @@ std::vector<ProfilePlace> ProfilesToAdd(AppState& app, const BackupInputs& in) {
 ArchiverOutcome AddOutsideProfiles(
     AppState& app, const BackupInputs& in, const std::string& archive,
     const std::vector<ProfilePlace>& places,
+    const std::vector<std::vector<std::string>>& links,
     const std::function<ArchiverOutcome(const std::string& parameters)>& run) {
   ArchiverOutcome done;
   done.started = done.exit_known = true;
@@ -117,7 +119,8 @@ ArchiverOutcome AddOutsideProfiles(
     const std::string name =
         std::string(kElsewhereFolderName) + "\\" + std::to_string(i + 1);
     for (const std::string& call : AddFolderCalls(
-             p.text, in, archive, places[i].folder, name, taken)) {
+             p.text, in, archive, places[i].folder, name, taken,
+             i < links.size() ? links[i] : std::vector<std::string>{})) {
       const ArchiverOutcome outcome = run(call);
       if (!outcome.succeeded()) return outcome;
     }

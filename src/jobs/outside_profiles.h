@@ -29,13 +29,15 @@ inline constexpr const char* kLeftOutCaches[] = {"cache2", "startupCache"};
 /// The archiver stores the folder under its own name, which is then
 /// renamed; when its own name is one of `taken` (top names the archive
 /// already holds, compared as the platform compares names), that top folder
-/// is renamed aside for the while, so the two never mix.
+/// is renamed aside for the while, so the two never mix. The caches and
+/// `links` (paths relative to `folder`) are left out.
 std::vector<std::string> AddFolderCalls(TextServices& text,
                                          const BackupInputs& in,
                                          const std::string& archive,
                                          const std::string& folder,
                                          const std::string& name,
-                                         const std::vector<std::string>& taken);
+                                         const std::vector<std::string>& taken,
+                                         const std::vector<std::string>& links = {});
 
 /// The profiles outside the Thunderbird folder that a backup adds, from the
 /// profiles.ini and installs.ini of `in.profile`: those that exist, not holding the Backup
@@ -51,12 +53,14 @@ inline constexpr int kPasswordLinesToUpdate = 2;
 /// After the Thunderbird folder is in the fresh archive `archive`: adds each
 /// of `places` as Profiles-elsewhere\<n> and then the index, through `run`,
 /// which runs one call to its end, giving the password (if any)
-/// kPasswordLinesToUpdate times. The index is written into a folder beside
+/// kPasswordLinesToUpdate times. `links` holds, per place, the links below
+/// it to leave out. The index is written into a folder beside
 /// the archive that is removed again. Returns the first run that did not
 /// succeed, or a success; with no places nothing runs.
 ArchiverOutcome AddOutsideProfiles(
     AppState& app, const BackupInputs& in, const std::string& archive,
     const std::vector<ProfilePlace>& places,
+    const std::vector<std::vector<std::string>>& links,
     const std::function<ArchiverOutcome(const std::string& parameters)>& run);
 
 /// Extracts only the item `only` of the archive into `staging`.

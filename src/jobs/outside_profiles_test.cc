@@ -39,11 +39,10 @@ struct ElsewhereBackupWorld : JobWorld {
     fake_.fs.AddFile(kDay, CompleteSevenZip("the day's earlier archive"));
     fake_.launcher.on_start = [this](const RecordedStart& start) {
       FakeProgramScript& script = fake_.launcher.scripts["7z.exe"];
-      const std::vector<std::string> words = CommandWords(start.parameters);
+      const std::vector<std::string> words = CommandOperands(start.parameters);
       runs_.push_back(start.parameters);
       if (runs_.size() == 1) {
-        fake_.fs.AddFile(words.at(words.size() - 2),
-                         CompleteSevenZip(fresh_bytes_));
+        fake_.fs.AddFile(words.at(1), CompleteSevenZip(fresh_bytes_));
       }
       if (words.back().ends_with(".index\\Profiles-elsewhere")) {
         index_ = fake_.fs.Content(words.back() + "\\index.txt");
@@ -129,6 +128,57 @@ TEST(ElsewhereBackup, AfterEndingTheClientTheCopiesInTheSnapshotAreRead) {
       << t.index_;
   EXPECT_EQ(t.fake_.fs.Stat(std::string(kProfile) + ".snapshot-1"),
             PathKind::kNone);
+}
+
+// A link below a profile (one to a folder above it loops) is never
+// followed: the direct way excludes it by name, the snapshot does not copy
+// it, and either way the log names it once.
+TEST(ElsewhereBackup, LinksAreLeftOutAndNamedInTheLog) {
+  for (const bool snapshot : {false, true}) {
+    SCOPED_TRACE(snapshot ? "snapshot" : "direct");
+    ElsewhereBackupWorld t;
+    const std::string mail = std::string(kProfile) + "\\Profiles\\a\\Mail";
+    AddTree(t.fake_.fs, mail + "\\Inbox", "mail");
+    t.fake_.fs.AddLink(mail + "\\loop", true);
+    t.fake_.fs.AddLink(mail + "\\old inbox", false);
+    t.fake_.fs.AddLink(std::string(kWork) + "\\up", true);
+    if (snapshot) t.ClientRunning();
+    std::vector<std::string> links_read;
+    const auto record = t.fake_.launcher.on_start;
+    t.fake_.launcher.on_start = [&](const RecordedStart& start) {
+      if (start.file != "7z.exe") return;
+      const std::vector<std::string> words = CommandOperands(start.parameters);
+      if (words.at(0) == "a") {
+        for (const std::string& link : t.fake_.fs.ListLinks(words.at(2))) {
+          links_read.push_back(link);
+        }
+      }
+      record(start);
+    };
+    const JobOutcome outcome = RunScheduledBackup(t.app_);
+    EXPECT_TRUE(outcome.done()) << outcome.reason;
+    ASSERT_EQ(t.runs_.size(), 7u);
+    if (snapshot) {
+      EXPECT_TRUE(links_read.empty());
+    } else {
+      EXPECT_TRUE(t.runs_[0].ends_with(
+          "\\Thunderbird -x!Thunderbird\\Profiles\\a\\Mail\\loop "
+          "\"-x!Thunderbird\\Profiles\\a\\Mail\\old inbox\""))
+          << t.runs_[0];
+      EXPECT_TRUE(t.runs_[3].ends_with(
+          " -x!work\\cache2 -x!work\\startupCache -x!work\\up"))
+          << t.runs_[3];
+    }
+    const std::string log = t.Log();
+    for (const std::string& link :
+         {mail + "\\loop", mail + "\\old inbox", std::string(kWork) + "\\up"}) {
+      const std::string line = "The link \"" + link +
+                               "\" is not in the backup: links are not "
+                               "followed." + kStamp;
+      EXPECT_NE(log.find(line), std::string::npos) << log;
+      EXPECT_EQ(log.find(line), log.rfind(line)) << log;
+    }
+  }
 }
 
 TEST(ElsewhereBackup, AFailedRunOfAnOutsideProfileKeepsTheDaysArchive) {

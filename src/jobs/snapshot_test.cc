@@ -26,9 +26,9 @@ class SnapshotTest : public ::testing::Test, public JobWorld {
                      "prefs");
     const auto stand_in = fake_.launcher.on_start;
     fake_.launcher.on_start = [this, stand_in](const RecordedStart& start) {
-      const std::vector<std::string> words = CommandWords(start.parameters);
+      const std::vector<std::string> words = CommandOperands(start.parameters);
       if (start.file == "7z.exe" && words.at(0) == "a") {
-        read_from_ = words.back();
+        read_from_ = words.at(2);
         read_inbox_ = fake_.fs.Content(read_from_ + kInbox);
         if (on_archiver_) on_archiver_();
       }

@@ -154,7 +154,8 @@ class FileSystem {
   /// Deletes a folder with everything below it, read-only files included,
   /// without following links out of it. False when anything is left.
   virtual bool RemoveTree(const std::string& path) = 0;
-  /// The first file below `folder` that cannot be opened for deletion
+  /// The first file below `folder` (links aside: neither opened nor
+  /// followed) that cannot be opened for deletion
   /// without sharing (another program holds it, or access is denied); empty
   /// when every file can.
   virtual std::string FindUndeletableFile(const std::string& folder) = 0;
@@ -170,8 +171,12 @@ class FileSystem {
   virtual bool FreeSpace(const std::string& folder, uint64_t* bytes) = 0;
   /// The sum of the sizes of the files below `folder`.
   virtual bool TreeSize(const std::string& folder, uint64_t* bytes) = 0;
+  /// The links (symbolic links, junctions) below `folder`, files and folders
+  /// alike, as paths relative to it; none is followed.
+  virtual std::vector<std::string> ListLinks(const std::string& folder) = 0;
   /// Copies the folder `from` with everything below it to the new folder
-  /// `to`, keeping each file's and folder's times and attributes. Stops at
+  /// `to`, keeping each file's and folder's times and attributes; links are
+  /// neither followed nor copied. Stops at
   /// the first file or folder it cannot read or write, named in `failed`,
   /// and returns false; what was copied so far stays.
   virtual bool CopyTree(const std::string& from, const std::string& to,

@@ -493,6 +493,17 @@ bool FakeFileSystem::TreeSize(const std::string& folder, uint64_t* bytes) {
   return true;
 }
 
+std::vector<std::string> FakeFileSystem::ListLinks(const std::string& folder) {
+  const std::string key = Key(folder);
+  std::vector<std::string> links;
+  for (const std::string& k : KeysUnder(key)) {
+    const Node& node = nodes_[k];
+    if (node.link) links.push_back(node.name.substr(node.name.size() -
+                                                    (k.size() - key.size() - 1)));
+  }
+  return links;
+}
+
 bool FakeFileSystem::CopyTree(const std::string& from, const std::string& to,
                               std::string* failed) {
   Note(trace, "copy-tree " + from + " -> " + to);
@@ -505,6 +516,7 @@ bool FakeFileSystem::CopyTree(const std::string& from, const std::string& to,
   // Parents come before what they hold in the map's order.
   for (const std::string& k : keys) {
     const Node source = nodes_[k];
+    if (source.link) continue;
     const std::string target = to + source.name.substr(
                                         source.name.size() -
                                         (k.size() - from_key.size()));
@@ -544,6 +556,13 @@ void FakeFileSystem::AddFile(const std::string& path, std::string content) {
 void FakeFileSystem::AddFolder(const std::string& path) {
   Node& node = nodes_[Key(path)];
   node.folder = true;
+  node.name = path;
+}
+
+void FakeFileSystem::AddLink(const std::string& path, bool to_folder) {
+  Node& node = nodes_[Key(path)];
+  node.folder = to_folder;
+  node.link = true;
   node.name = path;
 }
 

@@ -87,6 +87,7 @@ class FakeFileSystem : public FileSystem {
   /// `space_left`, or a terabyte when there is no limit.
   bool FreeSpace(const std::string& folder, uint64_t* bytes) override;
   bool TreeSize(const std::string& folder, uint64_t* bytes) override;
+  std::vector<std::string> ListLinks(const std::string& folder) override;
   /// A file in `locked` cannot be read; `space_left` runs out as in writes.
   bool CopyTree(const std::string& from, const std::string& to,
                 std::string* failed) override;
@@ -94,6 +95,9 @@ class FakeFileSystem : public FileSystem {
   // Test set-up and inspection.
   void AddFile(const std::string& path, std::string content);
   void AddFolder(const std::string& path);
+  /// A symbolic link or junction: it holds nothing of its own, and what it
+  /// points to is not below it in this file system.
+  void AddLink(const std::string& path, bool to_folder);
   bool HasFile(const std::string& path) const;
   std::string Content(const std::string& path) const;  // empty if missing
   /// Content without a leading UTF-8 mark, as an editor shows the text.
@@ -143,6 +147,7 @@ class FakeFileSystem : public FileSystem {
   };
   struct Node {
     bool folder = false;
+    bool link = false;
     std::string name;  // spelling of the first creation
     std::string content;
     std::vector<Handle*> handles;

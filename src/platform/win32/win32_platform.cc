@@ -340,11 +340,10 @@ bool ForEachEntry(const std::wstring& folder, Visit visit) {
   return go_on;
 }
 
-// A linked folder (junction, symbolic link) is entered by neither walk: the
-// delete removes the link itself, and what it points to is not ours.
+// A linked folder (junction, symbolic link) is not entered: the delete
+// removes the link itself, and what it points to is not ours.
 bool IsRealFolder(const WIN32_FIND_DATAW& data) {
-  return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-         !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLink(data);
 }
 
 bool RemoveTreeW(const std::wstring& folder) {

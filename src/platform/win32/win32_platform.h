@@ -52,6 +52,7 @@ class Win32FileSystem : public FileSystem {
   bool FreeSpace(const std::string& folder, uint64_t* bytes) override;
   bool TreeSize(const std::string& folder, uint64_t* bytes) override;
   /// A linked folder below `from` is not followed: the copy fails there.
+  std::vector<std::string> ListLinks(const std::string& folder) override;
   bool CopyTree(const std::string& from, const std::string& to,
                 std::string* failed) override;
 };

@@ -40,10 +40,6 @@ std::string Spelled(const std::wstring& path, const std::wstring& wide,
   return spelled + '\\' + rest;
 }
 
-bool IsLink(DWORD attributes) {
-  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
 bool IsFolder(DWORD attributes) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -98,12 +94,11 @@ class Copier {
     const bool copied = Walk(from, [&](const std::wstring& path,
                                        const WIN32_FIND_DATAW& data) {
       const std::wstring target = Join(to, data.cFileName);
-      // A linked folder is not followed: what it points to may lie
-      // anywhere, even above the profile. The direct way decides for it.
+      // A link is neither followed nor copied: what it points to may lie
+      // anywhere, even above the profile. The backup leaves it out.
+      if (IsLink(data)) return true;
       if (IsFolder(data.dwFileAttributes)) {
-        return !IsLink(data.dwFileAttributes)
-                   ? Folder(path, target, StampOf(data))
-                   : Fail(path);
+        return Folder(path, target, StampOf(data));
       }
       return File(path, target, StampOf(data));
     });
@@ -181,9 +176,8 @@ class Copier {
 bool SumSizes(const std::wstring& folder, uint64_t* bytes) {
   return Walk(folder, [&](const std::wstring& path,
                           const WIN32_FIND_DATAW& data) {
-    if (IsFolder(data.dwFileAttributes)) {
-      return IsLink(data.dwFileAttributes) || SumSizes(path, bytes);
-    }
+    if (IsLink(data)) return true;
+    if (IsFolder(data.dwFileAttributes)) return SumSizes(path, bytes);
     *bytes += (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
     return true;
   });
@@ -233,14 +227,17 @@ class Win32Hold : public FileHold {
  private:
   bool Open(const std::wstring& folder) {
     Walk(folder, [&](const std::wstring& path, const WIN32_FIND_DATAW& data) {
-      if (IsFolder(data.dwFileAttributes) && !IsLink(data.dwFileAttributes)) {
+      // A link is not opened: that may reach what it points to (Wine opens
+      // the target), and the removal of the tree takes the link itself.
+      if (IsLink(data)) return true;
+      if (IsFolder(data.dwFileAttributes)) {
         const bool held = Open(path);
         folders_.push_back(path);
         return held;
       }
-      UniqueHandle file(CreateFileW(
-          path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+      UniqueHandle file(CreateFileW(path.c_str(), DELETE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr));
       if (!file.valid()) {
         refused_error_ = GetLastError();
         refused_wide_ = path;
@@ -274,6 +271,29 @@ std::string Win32FileSystem::FindUndeletableFile(const std::string& folder) {
 std::unique_ptr<FileHold> Win32FileSystem::HoldFiles(
     const std::string& folder) {
   return std::make_unique<Win32Hold>(folder);
+}
+
+namespace {
+
+void AddLinks(const std::wstring& folder, const std::string& below,
+              std::vector<std::string>* links) {
+  Walk(folder, [&](const std::wstring& path, const WIN32_FIND_DATAW& data) {
+    const std::string name = below + Narrow(data.cFileName);
+    if (IsLink(data)) {
+      links->push_back(name);
+    } else if (IsFolder(data.dwFileAttributes)) {
+      AddLinks(path, name + '\\', links);
+    }
+    return true;
+  });
+}
+
+}  // namespace
+
+std::vector<std::string> Win32FileSystem::ListLinks(const std::string& folder) {
+  std::vector<std::string> links;
+  if (!folder.empty()) AddLinks(Trimmed(WidePath(folder)), "", &links);
+  return links;
 }
 
 std::vector<std::string> Win32FileSystem::ListFolders(

@@ -33,6 +33,17 @@ inline std::wstring WidePath(std::string_view utf8) {
   return LongPath(Widen(utf8));
 }
 
+/// Whether a listed entry is a link (symbolic link, junction) that a walk
+/// must not follow: a reparse point whose tag stands for another name.
+/// Microsoft's other tags (cloud placeholders, deduplication, compression)
+/// hold the entry's own data and are walked as usual. Wine lists its links
+/// with a tag outside Microsoft's range, which counts as a link too.
+inline bool IsLink(const WIN32_FIND_DATAW& data) {
+  if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  const DWORD tag = data.dwReserved0;
+  return IsReparseTagNameSurrogate(tag) || !IsReparseTagMicrosoft(tag);
+}
+
 /// The system's words for a Win32 error code in UTF-8, without the line
 /// break they end in; "error N" when the system has none for it.
 std::string Win32ErrorText(DWORD code);

@@ -6,6 +6,7 @@
 #include "jobs_in_process.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "jobs/archiver.h"
 #include "jobs/restore_journal.h"
@@ -614,6 +615,69 @@ TEST_F(RestoreWin, NextStartFinishesARestoreCutOffHalfWay) {
                               return box.text.find(said) != std::string::npos;
                             }));
   }
+}
+
+// Links below the profile are never followed. A link to a folder above it
+// made 7-Zip pack the profile into itself until the disk was full; a link to
+// a folder outside would have the restore's removal of the old profile reach
+// what it points to. Wine cannot make links, so the fixture made them on the
+// other side: Profiles\loop points to the Thunderbird folder, outside to a
+// folder beside it that holds a file.
+TEST_F(RestoreWin, LinksAreNeitherArchivedNorFollowed) {
+  const char* fixture = std::getenv("QV_LINK_FIXTURE");
+  if (fixture == nullptr) GTEST_SKIP() << "QV_LINK_FIXTURE names no fixture";
+  std::string root = std::string("Z:") + fixture;
+  std::replace(root.begin(), root.end(), '/', '\\');
+  RemoveTree(home_);  // the sample profile of the set-up is not used
+  home_ = root + "\\home";
+  roaming_ = home_ + "\\AppData\\Roaming";
+  profile_ = roaming_ + "\\Thunderbird";
+  app_.run.profile_folder = profile_;
+  SetEnvironmentVariableW(L"USERPROFILE", W(home_).c_str());
+  const std::string loop = profile_ + "\\Profiles\\loop";
+  const std::string outside = profile_ + "\\outside";
+  const Tree links = ReadTree(profile_);
+  ASSERT_EQ(links.size(), 3u) << "the fixture is used up: run it again";
+  ASSERT_EQ(links.at("\\Profiles\\loop"), "<link>");
+  ASSERT_EQ(links.at("\\outside"), "<link>");
+  ASSERT_TRUE(MakeSampleProfile(profile_, profile_size_));
+  Tree backed_up = ReadTree(profile_);
+  size_t bytes = 0;
+  for (const auto& [path, content] : backed_up) bytes += content.size();
+  backed_up.erase("\\Profiles\\loop");
+  backed_up.erase("\\outside");
+
+  Backup();
+  std::string archive;
+  ASSERT_TRUE(ReadBytes(Archive(), &archive));
+  EXPECT_LE(archive.size(), bytes);
+  const std::string log = LogText(work_ + "\\Backup.log");
+  for (const std::string& link : {loop, outside}) {
+    EXPECT_NE(log.find("The link \"" + link + "\" is not in the backup"),
+              std::string::npos)
+        << log;
+  }
+  const std::vector<std::string> direct = Entries(Archive());
+  for (const std::string& entry : direct) {
+    EXPECT_EQ(entry.find("loop"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("kept.txt"), std::string::npos) << entry;
+  }
+  // The snapshot copies no link and gives the same archive.
+  const JobOutcome copied = BackupOfAnEndedClient(work_ + "\\copied\\");
+  ASSERT_TRUE(copied.done()) << copied.reason;
+  const std::string name = Archive().substr(Archive().rfind('\\') + 1);
+  EXPECT_EQ(Entries(work_ + "\\copied\\" + name), direct);
+
+  // The old profile goes without the removal reaching through its links.
+  ASSERT_TRUE(WriteBytes(profile_ + "\\made-later.txt", "later"));
+  Restore(Archive());
+  EXPECT_EQ(LastBox(), "Success: Restore Completed");
+  const Tree restored = ReadTree(profile_);
+  EXPECT_TRUE(restored == backed_up)
+      << Differences(restored, backed_up) << LogText(work_ + "\\Backup.log");
+  std::string kept;
+  EXPECT_TRUE(ReadBytes(root + "\\outside\\kept.txt", &kept));
+  EXPECT_EQ(kept, "not the profile");
 }
 
 }  // namespace

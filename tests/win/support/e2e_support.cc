@@ -196,7 +196,11 @@ void RemoveTree(const std::string& path) {
       const std::wstring name = data.cFileName;
       if (name == L"." || name == L"..") continue;
       const std::string child = path + "\\" + U(name);
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      // A link is not entered: what it points to is not the test's.
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        RemoveDirectoryW(W(child).c_str());
+        DeleteFileW(W(child).c_str());
+      } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         RemoveTree(child);
       } else {
         SetFileAttributesW(W(child).c_str(), FILE_ATTRIBUTE_NORMAL);

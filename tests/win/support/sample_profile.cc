@@ -80,7 +80,9 @@ void AddTree(const std::wstring& root, const std::wstring& relative,
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
     const std::wstring path = relative + L"\\" + name;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      (*tree)[U(path)] = "<link>";  // not followed: it may loop
+    } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       (*tree)[U(path)] = "<folder>";
       AddTree(root, path, tree);
     } else {

@@ -19,7 +19,8 @@ bool MakeSampleProfile(const std::string& profile,
                        const SampleProfileSize& size = {});
 
 /// Every file and folder below a root: relative path -> content, with
-/// "<folder>" for a folder and a mark after a read-only file's bytes.
+/// "<folder>" for a folder, "<link>" for a link (not followed) and a mark
+/// after a read-only file's bytes.
 using Tree = std::map<std::string, std::string>;
 Tree ReadTree(const std::string& root);
 /// The paths whose presence or content differ, for a short failure message.
