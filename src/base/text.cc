@@ -136,6 +136,12 @@ std::string Fill(std::string_view text, const std::string& first,
   return out;
 }
 
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
+}
+
 std::string ZeroPadded(int value, int width) {
   std::string digits = std::to_string(value);
   if (value >= 0 && digits.size() < static_cast<size_t>(width)) {

@@ -33,6 +33,9 @@ std::string Fill(std::string_view text, const std::string& first,
                  const std::string& second);
 
 /// Decimal, zero-padded to at least `width` digits.
+/// True when `text` is one or more of the digits 0-9 and nothing else.
+bool AllDigits(std::string_view text);
+
 std::string ZeroPadded(int value, int width);
 inline std::string TwoDigits(int value) { return ZeroPadded(value, 2); }
 

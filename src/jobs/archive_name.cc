@@ -18,12 +18,6 @@ std::string ArchiveStem(const BackupInputs& in) {
                      name.size() - std::string_view(kArchiveExtension).size());
 }
 
-bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
-}
-
 }  // namespace
 
 std::string ArchiveDate(const LocalTime& t) {

@@ -113,6 +113,25 @@ TEST(BackupFolderPaths, TrailingSeparatorAndInsideTheProfile) {
   }
 }
 
+// A folder at a drive's top has the drive with its separator as its parent:
+// "D:" alone would name that drive's current folder.
+TEST(BackupFolderPaths, ParentAndNameOfAPath) {
+  const struct {
+    const char* path;
+    const char* parent;
+    const char* name;
+  } cases[] = {
+      {"C:\\Users\\ann\\Thunderbird", "C:\\Users\\ann", "Thunderbird"},
+      {"D:\\Thunderbird", "D:\\", "Thunderbird"},
+      {"\\\\server\\share\\Thunderbird", "\\\\server\\share", "Thunderbird"},
+      {"Thunderbird", "", "Thunderbird"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParentOf(c.path), c.parent) << c.path;
+    EXPECT_EQ(NameOf(c.path), c.name) << c.path;
+  }
+}
+
 // Fresh archives that earlier runs of this pair left go; nothing else does.
 TEST(RemoveStaleFreshArchives, OnlyThisPairsFreshArchives) {
   const BackupInputs in{"D:\\B\\", 5, "PC", "ann", "20250307", "C:\\P"};

@@ -13,17 +13,6 @@ namespace qv {
 
 namespace {
 
-std::string ParentOf(const std::string& path) {
-  const size_t cut = path.find_last_of('\\');
-  if (cut == std::string::npos) return "";
-  // "D:\x" has the drive "D:\" as its parent.
-  return cut == 2 && path[1] == ':' ? path.substr(0, 3) : path.substr(0, cut);
-}
-
-std::string NameOf(const std::string& path) {
-  return path.substr(path.find_last_of('\\') + 1);
-}
-
 // The rename command; "--" ends the switches, so no name is taken for one.
 std::string RenameParameters(const BackupInputs& in, const std::string& archive,
                              const std::string& from, const std::string& to) {

@@ -16,6 +16,18 @@ std::string ProfileFolder(Environment& env) {
   return RoamingFolder(env) + kProfileFolderName;
 }
 
+std::string ParentOf(const std::string& path) {
+  const size_t cut = path.find_last_of("\\/");
+  if (cut == std::string::npos) return "";
+  // "D:\x" has the drive "D:\" as its parent: "D:" alone would name the
+  // drive's current folder.
+  return cut == 2 && path[1] == ':' ? path.substr(0, 3) : path.substr(0, cut);
+}
+
+std::string NameOf(const std::string& path) {
+  return path.substr(path.find_last_of("\\/") + 1);
+}
+
 std::string WithTrailingSeparator(const std::string& folder) {
   if (folder.empty() || folder.back() == '\\' || folder.back() == '/') {
     return folder;

@@ -19,6 +19,12 @@ std::string RoamingFolder(Environment& env);
 /// The Profile folder: RoamingFolder followed by "Thunderbird".
 std::string ProfileFolder(Environment& env);
 
+/// The folder that holds `path`: "" for a bare name, the drive with its
+/// separator ("D:\\") for a folder at a drive's top.
+std::string ParentOf(const std::string& path);
+/// The last part of `path`, the whole of it when it has no separator.
+std::string NameOf(const std::string& path);
+
 /// The folder with one trailing separator, as the folder dialog gives it, so
 /// that a hand-edited BkUpDir without one names the same folder; empty stays
 /// empty.

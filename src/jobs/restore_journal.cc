@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/text.h"
 #include "jobs/activity_log.h"
 #include "jobs/paths.h"
 
@@ -26,21 +27,6 @@ std::vector<std::string> Fields(std::string_view line) {
     if (tab == std::string_view::npos) return fields;
     start = tab + 1;
   }
-}
-
-bool IsNumber(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
-}
-
-std::string ParentOf(const std::string& path) {
-  const size_t slash = path.find_last_of('\\');
-  return slash == std::string::npos ? "" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  return path.substr(path.find_last_of('\\') + 1);
 }
 
 // True while a running restore holds the file open.
@@ -115,7 +101,7 @@ void RemoveLeftovers(Platform& p, StringTable& strings,
   for (const char* mark : {kStagingMark, kAsideMark}) {
     const std::string base = name + mark;
     for (const std::string& found : p.fs.ListFolders(parent, base + "*")) {
-      if (!IsNumber(std::string_view(found).substr(base.size()))) continue;
+      if (!AllDigits(std::string_view(found).substr(base.size()))) continue;
       std::string folder = parent;
       folder += '\\';
       folder += found;

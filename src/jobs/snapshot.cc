@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "jobs/activity_log.h"
 #include "jobs/paths.h"
 
@@ -9,24 +10,8 @@ namespace qv {
 
 namespace {
 
-std::string ParentOf(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? "" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string Megabytes(uint64_t bytes) {
   return std::to_string((bytes + (uint64_t{1} << 20) - 1) >> 20);
-}
-
-bool IsNumber(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
 }
 
 // Makes the folders of `name` below `root` that lead to its last part.
@@ -74,7 +59,7 @@ void RemoveStaleSnapshots(Platform& p, StringTable& strings,
   const std::string parent = ParentOf(profile);
   const std::string base = NameOf(profile) + kSnapshotMark;
   for (const std::string& name : p.fs.ListFolders(parent, base + "*")) {
-    if (!IsNumber(std::string_view(name).substr(base.size()))) continue;
+    if (!AllDigits(std::string_view(name).substr(base.size()))) continue;
     std::string folder = parent;
     folder += '\\';
     folder += name;
