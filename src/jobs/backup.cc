@@ -12,6 +12,7 @@
 #include "jobs/paths.h"
 #include "jobs/restore_journal.h"
 #include "jobs/retention.h"
+#include "jobs/run_history.h"
 #include "jobs/snapshot.h"
 
 namespace qv {
@@ -334,10 +335,8 @@ BackupInputs CommonInputs(Platform& p, const BackupRequest& request) {
   return in;
 }
 
-}  // namespace
-
-JobOutcome RunBackup(AppState& app, const BackupRequest& request,
-                     JobHost& host) {
+JobOutcome AttendedBackup(AppState& app, const BackupRequest& request,
+                          JobHost& host) {
   Platform& p = app.platform;
   BackupInputs in = CommonInputs(p, request);
   // Refused before the client is asked to close: nothing would come of it.
@@ -357,8 +356,8 @@ JobOutcome RunBackup(AppState& app, const BackupRequest& request,
   return RunBackupCore(app, request, in, host);
 }
 
-JobOutcome RunUnattendedBackup(AppState& app, const BackupRequest& request,
-                               JobHost& host) {
+JobOutcome UnattendedBackup(AppState& app, const BackupRequest& request,
+                            JobHost& host) {
   Platform& p = app.platform;
   // The client is known by its process, as the window knows it: another
   // program's window may bear its name in the title.
@@ -385,6 +384,32 @@ JobOutcome RunUnattendedBackup(AppState& app, const BackupRequest& request,
   JobOutcome outcome = RunBackupCore(app, request, in, host);
   if (!outcome.done()) Box(app, host, "Error", outcome.reason, BoxIcon::kError);
   return outcome;
+}
+
+// Every run leaves its record, the refused and cancelled ones too.
+JobOutcome Recorded(AppState& app, const BackupRequest& request, RunKind kind,
+                    const std::function<JobOutcome()>& run) {
+  RunRecorder recorder(app.platform, kind);
+  const JobOutcome outcome = run();
+  recorder.Finish(outcome, outcome.archive.empty()
+                               ? ""
+                               : WithTrailingSeparator(request.folder) +
+                                     outcome.archive);
+  return outcome;
+}
+
+}  // namespace
+
+JobOutcome RunBackup(AppState& app, const BackupRequest& request,
+                     JobHost& host) {
+  return Recorded(app, request, RunKind::kBackup,
+                  [&] { return AttendedBackup(app, request, host); });
+}
+
+JobOutcome RunUnattendedBackup(AppState& app, const BackupRequest& request,
+                               JobHost& host) {
+  return Recorded(app, request, RunKind::kScheduledBackup,
+                  [&] { return UnattendedBackup(app, request, host); });
 }
 
 }  // namespace qv

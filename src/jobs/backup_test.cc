@@ -8,6 +8,7 @@
 #include "i18n/string_table.h"
 #include "jobs/job_world_test.h"
 #include "jobs/paths.h"
+#include "jobs/run_history.h"
 #include "settings/settings.h"
 
 namespace qv {
@@ -478,6 +479,31 @@ TEST_F(UnattendedBackupTest, FailedArchiverIsNeverReportedAsSuccess) {
     // The job ended nothing here: ReopenTB 1 starts nothing either.
     EXPECT_NE(Starts().back(), "thunderbird.exe");
   }
+}
+
+// Each run leaves one record in the history beside the log: the failure
+// with its code and reason, the success with its archive and size, and the
+// window's backup under its own kind.
+TEST_F(UnattendedBackupTest, EveryRunLeavesItsRecord) {
+  fake_.launcher.scripts["7z.exe"].exit_code = 2;
+  EXPECT_EQ(Run(), 2);
+  fake_.launcher.scripts["7z.exe"].exit_code = 0;
+  EXPECT_EQ(Run(), 0);
+  WindowBackup();
+  const std::vector<RunRecord> records = ReadRunHistory(fake_.fs);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].kind, RunKind::kScheduledBackup);
+  EXPECT_EQ(records[0].end, JobEnd::kFailed);
+  EXPECT_EQ(records[0].exit_code, 2);
+  EXPECT_EQ(records[0].archive, NameOf(archive_));
+  EXPECT_NE(records[0].reason.find("exit code 2"), std::string::npos)
+      << records[0].reason;
+  EXPECT_EQ(records[1].end, JobEnd::kDone);
+  EXPECT_EQ(records[1].archive, NameOf(archive_));
+  EXPECT_EQ(records[1].archive_size, CompleteSevenZip(fresh_bytes_).size());
+  EXPECT_EQ(records[1].reason, "");
+  EXPECT_EQ(records[2].kind, RunKind::kBackup);
+  EXPECT_EQ(records[2].end, JobEnd::kDone);
 }
 
 TEST_F(UnattendedBackupTest, ArchiverThatCannotStartIsAFailure) {

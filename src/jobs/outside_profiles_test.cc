@@ -305,7 +305,9 @@ struct ElsewhereRestoreWorld : JobWorld {
   std::map<std::string, std::string> Snapshot() const {
     std::map<std::string, std::string> all;
     for (const auto& [key, node] : fake_.fs.nodes_) {
-      if (key.ends_with("BACKUP.LOG")) continue;
+      if (key.ends_with("BACKUP.LOG") || key.ends_with("BACKUP.HISTORY")) {
+        continue;
+      }
       all[key] = node.folder ? "<folder>" : node.content;
     }
     return all;

@@ -10,6 +10,7 @@
 #include "jobs/outside_profiles.h"
 #include "jobs/paths.h"
 #include "jobs/restore_journal.h"
+#include "jobs/run_history.h"
 
 namespace qv {
 
@@ -223,7 +224,9 @@ bool WantsPassword(Platform& p, const std::string& destination,
 
 }  // namespace
 
-JobOutcome RunRestore(AppState& app, const RestoreRequest& request,
+namespace {
+
+JobOutcome RestoreJob(AppState& app, const RestoreRequest& request,
                       JobHost& host) {
   Platform& p = app.platform;
   if (IsProcessRunning(p.processes, p.text, kMailClientExe)) {
@@ -301,7 +304,19 @@ JobOutcome RunRestore(AppState& app, const RestoreRequest& request,
       unchanged ? reason + " " + Text(app, "RestoreMsgs", "NotChanged")
                 : reason,
       BoxIcon::kError);
-  return JobOutcome::Failed(1, reason);
+  JobOutcome failed = JobOutcome::Failed(1, reason);
+  failed.archive = archive;
+  return failed;
+}
+
+}  // namespace
+
+JobOutcome RunRestore(AppState& app, const RestoreRequest& request,
+                      JobHost& host) {
+  RunRecorder recorder(app.platform, RunKind::kRestore);
+  const JobOutcome outcome = RestoreJob(app, request, host);
+  recorder.Finish(outcome, outcome.archive);
+  return outcome;
 }
 
 }  // namespace qv

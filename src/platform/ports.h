@@ -52,6 +52,8 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual LocalTime Now() = 0;
+  /// The same moment in Coordinated Universal Time.
+  virtual LocalTime NowUtc() = 0;
   virtual void SleepMs(uint32_t ms) = 0;
 };
 

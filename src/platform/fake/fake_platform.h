@@ -41,9 +41,16 @@ class FakeEnvironment : public Environment {
 class FakeClock : public Clock {
  public:
   LocalTime Now() override { return now; }
+  /// `now` less `utc_offset_hours`, within the day for the tests' times.
+  LocalTime NowUtc() override {
+    LocalTime utc = now;
+    utc.hour -= utc_offset_hours;
+    return utc;
+  }
   void SleepMs(uint32_t ms) override;
 
   LocalTime now{2025, 3, 7, 14, 5, 9};
+  int utc_offset_hours = 1;
   std::vector<uint32_t> sleeps;
   std::function<void(uint32_t)> on_sleep;  // lets a test advance the world
   Trace* trace = nullptr;

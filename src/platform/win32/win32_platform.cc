@@ -68,6 +68,12 @@ LocalTime Win32Clock::Now() {
   return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
 }
 
+LocalTime Win32Clock::NowUtc() {
+  SYSTEMTIME t;
+  GetSystemTime(&t);
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+}
+
 void Win32Clock::SleepMs(uint32_t ms) { Sleep(ms); }
 
 std::string Win32Text::AnsiToUtf8(std::string_view ansi) {

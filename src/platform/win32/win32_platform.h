@@ -20,6 +20,7 @@ class Win32Environment : public Environment {
 class Win32Clock : public Clock {
  public:
   LocalTime Now() override;
+  LocalTime NowUtc() override;
   void SleepMs(uint32_t ms) override;
 };
 
