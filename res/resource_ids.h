@@ -12,3 +12,4 @@
 #define IDI_RESTORE 204
 #define IDI_OPEN_FOLDER 205
 #define IDI_QUIT_APP 206
+#define IDI_VERIFY 207

@@ -136,11 +136,15 @@ settings=$(constant kSettingsFile src/settings/settings.h)
 log="$(constant kLogName src/jobs/activity_log.h).log"
 no_folder=$(constant kExitNoBackupFolder src/jobs/backup.h)
 not_started=$(constant kExitArchiverNotStarted src/jobs/archiver.h)
+unreachable=$(constant kExitBackupFolderUnreachable src/jobs/backup.h)
+unwritable=$(constant kExitBackupFolderUnwritable src/jobs/backup.h)
+no_password=$(constant kExitPasswordUnusable src/jobs/encryption.h)
 for want in "$settings" "$log" 7z.exe 7z.dll BkUpDir 7-Zip-License.txt; do
   [ -n "$want" ] && echo "$text" | grep -qF "$want" ||
     fail "ReadMe.txt does not name '$want'"
 done
-for code in 0 "$no_folder" "$not_started"; do
+for code in 0 "$no_folder" "$not_started" "$unreachable" "$unwritable" \
+  "$no_password"; do
   [ -n "$code" ] && echo "$text" | grep -Eq "^    $code  " ||
     fail "ReadMe.txt lists no exit code '$code'"
 done

@@ -130,6 +130,26 @@ RESTORE_16 = [
     "..kkkkkkkkkkkk..",
 ]
 
+# The archive box with a green tick above it: the backups were tested.
+VERIFY_16 = [
+    "................",
+    "............kk..",
+    "...........kGgk.",
+    "..........kGgk..",
+    "..kk.....kGgk...",
+    ".kGgk...kGgk....",
+    "..kGgk.kGgk.....",
+    "...kGgkGgk......",
+    ".kkkkGggkkkkkkk.",
+    ".kLLLLkkLLLLLLk.",
+    ".kkkkkkkkkkkkkk.",
+    "..kccccccccccC..",
+    "..kcccCkkCcccC..",
+    "..kccccccccccC..",
+    "..kCCCCCCCCCCC..",
+    "..kkkkkkkkkkkk..",
+]
+
 OPEN_FOLDER_16 = [
     "................",
     "................",
@@ -219,6 +239,7 @@ def IconSet():
         "backup.ico": both(BACKUP_16),
         "restore.ico": both(RESTORE_16),
         "open-folder.ico": both(OPEN_FOLDER_16),
+        "verify.ico": both(VERIFY_16),
         "quit-app.ico": both(QUIT_16),
     }
 

@@ -42,4 +42,8 @@ bool IsUnattendedSwitch(std::string_view parameter) {
   return parameter.substr(0, 2) == "/b";
 }
 
+bool IsVerifySwitch(std::string_view parameter) {
+  return EqualsIgnoreAsciiCase(parameter, "/verify");
+}
+
 }  // namespace qv

@@ -31,5 +31,8 @@ class ParameterCursor {
 /// True when the parameter selects Unattended mode: its first two characters
 /// are "/b", letter case respected.
 bool IsUnattendedSwitch(std::string_view parameter);
+/// True for "/verify", in any letter case: test every archive without a
+/// window.
+bool IsVerifySwitch(std::string_view parameter);
 
 }  // namespace qv

@@ -74,8 +74,9 @@ int RunStartup(AppState& app, InteractiveShell* shell) {
   app.run.taskbar_created_message =
       p.system.RegisterMessage(kTaskbarCreatedMessage);
   ParameterCursor cursor(SplitParameters(p.system.CommandLine()));
-  const bool unattended =
-      !cursor.Next().empty() && IsUnattendedSwitch(cursor.At(0));
+  const std::string first = cursor.Next();
+  const bool verify = IsVerifySwitch(first);
+  const bool unattended = verify || IsUnattendedSwitch(first);
   if (unattended) {
     const std::string folder = UnattendedWorkFolder(p.env, p.fs);
     if (!folder.empty()) p.env.ChangeDirectory(folder);
@@ -85,7 +86,8 @@ int RunStartup(AppState& app, InteractiveShell* shell) {
 
   if (unattended) {
     p.dialogs.SetAutoCloseMs(kUnattendedBoxTimeoutMs);
-    return EndProgram(app, ExitCodeOf(RunScheduledBackup(app)));
+    return EndProgram(app, ExitCodeOf(verify ? RunUnattendedVerify(app)
+                                             : RunScheduledBackup(app)));
   }
   return RunInteractive(app, cursor, shell);
 }

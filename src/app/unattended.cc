@@ -5,6 +5,7 @@
 #include "jobs/backup.h"
 #include "jobs/paths.h"
 #include "jobs/restore_journal.h"
+#include "jobs/verify.h"
 #include "settings/settings.h"
 
 namespace qv {
@@ -38,6 +39,12 @@ JobOutcome RunScheduledBackup(AppState& app) {
              BoxButtons::kOk);
   }
   return RunUnattendedBackup(app, UnattendedBackupRequest(app), host);
+}
+
+JobOutcome RunUnattendedVerify(AppState& app) {
+  DetectLanguage(app.platform, app.prefs, app.strings);
+  UnattendedHost host(app.platform.dialogs);
+  return RunVerify(app, RestoreRequestFor(LoadSettings(app.prefs)), host);
 }
 
 }  // namespace qv

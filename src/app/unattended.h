@@ -45,5 +45,7 @@ BackupRequest UnattendedBackupRequest(AppState& app);
 /// The whole of Unattended mode: the language of the user's locale, the
 /// request, and one backup without a window.
 JobOutcome RunScheduledBackup(AppState& app);
+/// "/verify": every archive of the Backup folder tested without a window.
+JobOutcome RunUnattendedVerify(AppState& app);
 
 }  // namespace qv

@@ -78,6 +78,7 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"RestoreWin", "Restore Window"},
     {"Backup", "Backup Database"},
     {"Restore", "Restore Database"},
+    {"Verify", "Verify Backups"},
     {"OpenFolder", "Open Backup Folder"},
     {"QuitApp", "Quit"},
 
@@ -222,6 +223,21 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"LogProfileMissing",
      "The profile folder \"%1\" listed in profiles.ini does not exist; it is "
      "not in the backup."},
+    // Verification: %1 an archive's name, %2 7-Zip's exit code; the summary
+    // %1 good archives of %2 tested.
+    {"LogVerifyGood", "The backup \"%1\" is good."},
+    {"LogVerifyDamaged",
+     "The backup \"%1\" failed 7-Zip's test (exit code %2): it is damaged, "
+     "or was made with another password."},
+    {"LogVerifySummary", "Backups verified: %1 of %2 are good."},
+    {"LogVerifyNone", "There is no backup of this computer and user in \"%1\" to verify."},
+    {"LogVerifyCancelled", "Verification cancelled."},
+    // %1 the Backup folder.
+    {"LogFolderUnreachable",
+     "Backup failed: the backup folder \"%1\" cannot be reached; its drive "
+     "or network share is not there."},
+    {"LogFolderUnwritable",
+     "Backup failed: nothing can be written to the backup folder \"%1\"."},
     // %1 a link (symbolic link, junction) below a profile folder.
     {"LogLinkLeftOut",
      "The link \"%1\" is not in the backup: links are not followed."},

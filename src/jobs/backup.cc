@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/text.h"
@@ -43,6 +44,16 @@ void SetAsideCutOffArchive(Platform& p, StringTable& strings,
   if (!aside.empty() && p.fs.Rename(archive, aside)) {
     WriteLog(p, kLogName, strings.Format("LogMessages", "LogSetAside", aside));
   }
+}
+
+std::optional<JobOutcome> UnreachableBackupFolder(AppState& app,
+                                                  const std::string& folder) {
+  if (folder.empty() || app.platform.fs.RootExists(folder)) {
+    return std::nullopt;
+  }
+  return JobOutcome::Failed(
+      kExitBackupFolderUnreachable,
+      app.strings.Format("LogMessages", "LogFolderUnreachable", folder));
 }
 
 std::string BackupRefusal(AppState& app, const BackupInputs& in) {
@@ -117,6 +128,27 @@ LinksLeftOut FindLinks(AppState& app, const BackupInputs& in,
   return links;
 }
 
+// Why 7-Zip failed, when the reason is the Backup folder: one that exists
+// but takes no new file (a write-protected card, a folder without the right
+// to write). The probe is the fresh archive's own name, free again after a
+// failure.
+std::optional<JobOutcome> UnwritableBackupFolder(AppState& app,
+                                                 const BackupInputs& in,
+                                                 const std::string& probe) {
+  FileSystem& fs = app.platform.fs;
+  if (fs.Stat(in.folder) != PathKind::kFolder ||
+      fs.Stat(probe) != PathKind::kNone) {
+    return std::nullopt;
+  }
+  if (fs.Open(probe, OpenMode::kCreateAlways)) {
+    fs.Remove(probe);
+    return std::nullopt;
+  }
+  return JobOutcome::Failed(
+      kExitBackupFolderUnwritable,
+      app.strings.Format("LogMessages", "LogFolderUnwritable", in.folder));
+}
+
 JobOutcome Cancelled(AppState& app, const BackupInputs& in) {
   return JobOutcome::Cancelled(
       app.strings.Format("LogMessages", "LogBackupCancelled", in.folder));
@@ -161,8 +193,11 @@ JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
   if (host.CancelAsked()) {
     outcome = Cancelled(app, in);
   } else if (!made.succeeded()) {
-    outcome = JobOutcome::Failed(ArchiverExitCode(made),
-                                 OutcomeLogMessage(app.strings, in, made));
+    p.fs.Remove(fresh_path);  // what 7-Zip began, so the name can probe
+    outcome = UnwritableBackupFolder(app, in, fresh_path)
+                  .value_or(JobOutcome::Failed(
+                      ArchiverExitCode(made),
+                      OutcomeLogMessage(app.strings, in, made)));
   } else {
     written();
     const ArchiverOutcome tested = RunArchiver(
@@ -340,6 +375,12 @@ JobOutcome AttendedBackup(AppState& app, const BackupRequest& request,
   Platform& p = app.platform;
   BackupInputs in = CommonInputs(p, request);
   // Refused before the client is asked to close: nothing would come of it.
+  if (std::optional<JobOutcome> unreachable =
+          UnreachableBackupFolder(app, in.folder)) {
+    WriteLog(p, kLogName, unreachable->reason);
+    Box(app, host, "Error", unreachable->reason, BoxIcon::kError);
+    return *unreachable;
+  }
   const std::string refusal = BackupRefusal(app, in);
   if (!refusal.empty()) {
     WriteLog(p, kLogName, refusal);
@@ -359,6 +400,13 @@ JobOutcome AttendedBackup(AppState& app, const BackupRequest& request,
 JobOutcome UnattendedBackup(AppState& app, const BackupRequest& request,
                             JobHost& host) {
   Platform& p = app.platform;
+  // A drive that is not plugged in ends the run before the client is.
+  if (std::optional<JobOutcome> unreachable =
+          UnreachableBackupFolder(app, request.folder)) {
+    WriteLog(p, kLogName, unreachable->reason);
+    Box(app, host, "Error", unreachable->reason, BoxIcon::kError);
+    return *unreachable;
+  }
   // The client is known by its process, as the window knows it: another
   // program's window may bear its name in the title.
   const bool ended = IsProcessRunning(p.processes, p.text, kMailClientExe);

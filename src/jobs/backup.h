@@ -3,6 +3,7 @@
 // form, which asks before it closes the client, and the unattended form.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "i18n/string_table.h"
@@ -19,6 +20,12 @@ namespace qv {
 /// code Windows uses for a path that is not found), so that the Task
 /// Scheduler does not list the run as a success.
 inline constexpr int kExitNoBackupFolder = 3;
+/// Exit code of a run whose Backup folder lies on a drive or share that is
+/// not there (Windows' code for a device that is not ready).
+inline constexpr int kExitBackupFolderUnreachable = 21;
+/// Exit code of a run whose archiver failed in a Backup folder that takes
+/// no new file (Windows' code for write-protected media).
+inline constexpr int kExitBackupFolderUnwritable = 19;
 
 /// The Activity log line for the outcome: the success line names the Backup
 /// folder; a failure line names the archive and the exit code.
@@ -36,6 +43,10 @@ void SetAsideCutOffArchive(Platform& p, StringTable& strings,
 /// Profile folder (every archive would hold the earlier ones, and a restore
 /// would delete them all), or the Profile folder holds no profiles.ini.
 std::string BackupRefusal(AppState& app, const BackupInputs& in);
+/// The failure of a run whose Backup folder lies on a drive or share that
+/// is not there; nothing when it is there or no folder is set.
+std::optional<JobOutcome> UnreachableBackupFolder(AppState& app,
+                                                  const std::string& folder);
 
 /// The core both forms share, from the archive to the restart of the mail
 /// client. The archiver writes a fresh archive beside the day's, tests it,

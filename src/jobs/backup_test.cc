@@ -506,6 +506,51 @@ TEST_F(UnattendedBackupTest, EveryRunLeavesItsRecord) {
   EXPECT_EQ(records[2].end, JobEnd::kDone);
 }
 
+// A Backup folder on a drive that is not plugged in fails the run with its
+// own code and words before the client is touched; one that takes no file
+// is named as the reason when 7-Zip fails in it.
+TEST_F(UnattendedBackupTest, UnreachableOrUnwritableFolderIsNamedWithItsCode) {
+  const struct {
+    const char* what;
+    bool unplugged;
+    int expected;
+    const char* words;
+  } cases[] = {
+      {"unplugged", true, kExitBackupFolderUnreachable,
+       "Backup failed: the backup folder \"D:\\Backups\\\" cannot be "
+       "reached; its drive or network share is not there."},
+      {"write-protected", false, kExitBackupFolderUnwritable,
+       "Backup failed: nothing can be written to the backup folder "
+       "\"D:\\Backups\\\"."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake_.fs.Remove("C:\\app\\Backup.log");
+    fake_.launcher.starts.clear();
+    fake_.dialogs.boxes.clear();
+    ClientRunning();
+    fake_.fs.missing_roots.clear();
+    fake_.fs.unwritable_folders.clear();
+    if (c.unplugged) {
+      fake_.fs.missing_roots = {"D:"};
+    } else {
+      fake_.fs.AddFolder("D:\\Backups");
+      fake_.fs.unwritable_folders = {"D:\\Backups\\"};
+      fake_.launcher.scripts["7z.exe"].exit_code = 2;
+    }
+    EXPECT_EQ(Run(), c.expected);
+    EXPECT_EQ(Log(), std::string(c.words) + kStamp);
+    ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fake_.dialogs.boxes[0].text, c.words);
+    const std::vector<std::string> starts = Starts();
+    if (c.unplugged) {
+      EXPECT_TRUE(starts.empty()) << starts.front();
+    } else {
+      EXPECT_EQ(starts.front(), "taskkill /f /im thunderbird.exe");
+    }
+  }
+}
+
 TEST_F(UnattendedBackupTest, ArchiverThatCannotStartIsAFailure) {
   fake_.launcher.scripts["7z.exe"].start_fails = true;
   EXPECT_EQ(Run(), kExitArchiverNotStarted);

@@ -100,6 +100,7 @@ enum class MenuItem {
   Restore,
   OpenFolder,
   QuitApp,
+  Verify,
   kCount
 };
 inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::kCount);

@@ -132,6 +132,9 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   virtual PathKind Stat(const std::string& path) = 0;
+  /// Whether the drive or network share that the absolute `path` lies on is
+  /// there (a removable drive plugged in, a share reachable).
+  virtual bool RootExists(const std::string& path) = 0;
   /// Null when the file cannot be opened in that mode.
   virtual std::unique_ptr<File> Open(const std::string& path,
                                      OpenMode mode) = 0;

@@ -6,6 +6,7 @@
 #include "jobs/backup.h"
 #include "jobs/paths.h"
 #include "jobs/restore.h"
+#include "jobs/verify.h"
 #include "settings/settings.h"
 #include "ui/desktop.h"
 #include "ui/event_pump.h"
@@ -108,14 +109,15 @@ bool IsInput(ControlKind kind) {
 }
 
 constexpr MenuItem kJobMenuItems[] = {MenuItem::Backup, MenuItem::Restore,
-                                      MenuItem::OpenFolder, MenuItem::QuitApp};
+                                      MenuItem::Verify, MenuItem::OpenFolder,
+                                      MenuItem::QuitApp};
 
 // Runs a job with the window set for it: the inputs that cannot act while it
 // runs are disabled, so that they look it; Backup becomes Cancel; the
 // progress timer runs only now. Afterwards the window is as before, and the
 // status bar (and a notification, when the window is hidden) says how the
 // job ended.
-enum class Job { kBackup, kRestore };
+enum class Job { kBackup, kRestore, kVerify };
 
 void RunJob(AppState& app, Gui& gui, Job job) {
   std::vector<Control> disabled;
@@ -135,10 +137,18 @@ void RunJob(AppState& app, Gui& gui, Job job) {
   gui.StartTimer(kProgressTimerId, kProgressIntervalMs);
 
   WindowJobHost host(app, gui);
-  const JobOutcome outcome =
-      job == Job::kBackup
-          ? RunBackup(app, WindowBackupRequest(app), host)
-          : RunRestore(app, RestoreRequestFor(app.run.settings), host);
+  JobOutcome outcome;
+  switch (job) {
+    case Job::kBackup:
+      outcome = RunBackup(app, WindowBackupRequest(app), host);
+      break;
+    case Job::kRestore:
+      outcome = RunRestore(app, RestoreRequestFor(app.run.settings), host);
+      break;
+    case Job::kVerify:
+      outcome = RunVerify(app, RestoreRequestFor(app.run.settings), host);
+      break;
+  }
 
   gui.StopTimer(kProgressTimerId);
   gui.SetTaskbarProgress(-1);
@@ -149,7 +159,9 @@ void RunJob(AppState& app, Gui& gui, Job job) {
   if (!gui.MainWindowShown()) gui.SetTrayTooltip(TrayTooltip(app.strings));
 
   std::string said;
-  if (outcome.done()) {
+  if (job == Job::kVerify) {
+    said = outcome.reason;  // how many of the archives are good
+  } else if (outcome.done()) {
     const size_t slash = outcome.archive.find_last_of("\\/");
     said = app.strings.Format(
         "Messages", job == Job::kBackup ? "StatusSaved" : "StatusRestored",
@@ -226,6 +238,9 @@ Next OnMenu(AppState& app, Gui& gui, MenuItem item) {
       break;
     case MenuItem::Restore:
       RunJob(app, gui, Job::kRestore);
+      break;
+    case MenuItem::Verify:
+      RunJob(app, gui, Job::kVerify);
       break;
     case MenuItem::OpenFolder:
       OpenFolder(app);

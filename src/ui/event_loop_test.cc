@@ -520,6 +520,24 @@ TEST_F(EventLoopTest, JobsStartFromTheirButtonsAndTheMenu) {
   EXPECT_EQ(archive_choices, 2);  // cancelled: nothing restored
 }
 
+// Verify from the tray menu tests the pair's archive and the status bar
+// says how many were good.
+TEST_F(EventLoopTest, VerifyFromTheMenuSaysHowManyAreGood) {
+  Build("D:\\Backups\\");
+  fake_.env.vars["COMPUTERNAME"] = "PC";
+  fake_.env.vars["USERNAME"] = "ann";
+  fake_.fs.AddFile("D:\\Backups\\Quillvault_PC_ann_20250306.7z", "archive");
+  Then(Menu(MenuItem::Verify));
+  Then(Of(EventKind::kProgramEnded));
+  Then(Of(EventKind::kNone));
+  Run();
+  ASSERT_EQ(fake_.launcher.starts.size(), 1u);
+  EXPECT_EQ(fake_.launcher.starts[0].parameters,
+            "t -bso0 -bsp1 D:\\Backups\\Quillvault_PC_ann_20250306.7z");
+  EXPECT_EQ(gui_.status_text, "Backups verified: 1 of 1 are good.");
+  EXPECT_TRUE(gui_.menu_enabled(MenuItem::Verify));
+}
+
 TEST_F(EventLoopTest, DuringAJobOnlyCancelActsAndAfterItTheStatusSaysWhatWasDone) {
   Build("D:\\Backups\\");
   fake_.fs.AddFile(app_.run.profile_folder + "\\profiles.ini", "");

@@ -133,6 +133,7 @@ void ApplyBackupFolderRule(AppState& app, Gui& gui) {
   gui.SetMenuItemEnabled(MenuItem::Backup, backup);
   gui.SetMenuItemEnabled(MenuItem::Restore, true);
   gui.SetMenuItemEnabled(MenuItem::OpenFolder, held);
+  gui.SetMenuItemEnabled(MenuItem::Verify, held);
 }
 
 void OnLanguageChosen(AppState& app, Gui& gui) {

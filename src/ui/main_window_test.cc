@@ -377,17 +377,18 @@ TEST_F(MainWindowTest, BuildsWindowTabsListMenuAndSettingsInThisOrder) {
 
 TEST_F(MainWindowTest, MenuHoldsItsItemsAndSeparators) {
   Build();
-  ASSERT_EQ(gui_.menu.size(), 7u);
+  ASSERT_EQ(gui_.menu.size(), 8u);
   const std::vector<std::pair<MenuItem, std::string>> items = {
       {MenuItem::RestoreWin, "Restore Window"},
       {MenuItem::Backup, "Backup Database"},
       {MenuItem::Restore, "Restore Database"},
+      {MenuItem::Verify, "Verify Backups"},
       {MenuItem::OpenFolder, "Open Backup Folder"},
       {MenuItem::QuitApp, "Quit"}};
   size_t next = 0;
   for (size_t i = 0; i < gui_.menu.size(); ++i) {
     const MenuEntry& entry = gui_.menu[i];
-    EXPECT_EQ(entry.is_separator, i == 1 || i == 5) << i;
+    EXPECT_EQ(entry.is_separator, i == 1 || i == 6) << i;
     if (entry.is_separator) continue;
     EXPECT_EQ(entry.item, items[next].first);
     EXPECT_EQ(entry.text, items[next].second);

@@ -194,6 +194,18 @@ PathKind FakeFileSystem::Stat(const std::string& path) {
   return it->second.folder ? PathKind::kFolder : PathKind::kFile;
 }
 
+bool FakeFileSystem::RootExists(const std::string& path) {
+  const std::string key = Key(path);
+  for (const std::string& root : missing_roots) {
+    const std::string missing = Key(root);
+    if (key.rfind(missing, 0) == 0 &&
+        (key.size() == missing.size() || key[missing.size()] == '\\')) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool FakeFileSystem::CanCreateIn(const std::string& key) const {
   const std::string parent = ParentKey(key);
   for (const auto& folder : unwritable_folders) {

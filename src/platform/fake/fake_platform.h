@@ -73,6 +73,8 @@ class FakeText : public TextServices {
 class FakeFileSystem : public FileSystem {
  public:
   PathKind Stat(const std::string& path) override;
+  /// False for a path on one of `missing_roots`.
+  bool RootExists(const std::string& path) override;
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   bool Replace(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
@@ -117,6 +119,8 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> locked;
   /// Paths whose folder refuses new files (e.g. "C:\\locked\\").
   std::set<std::string> unwritable_folders;
+  /// Drives and shares that are not there, e.g. "E:" or "\\\\nas\\backup".
+  std::set<std::string> missing_roots;
   /// What a hold refused at a path (any case) gives as RefusalReason; a
   /// path not listed gives kInUseReason, the words of a sharing violation.
   std::map<std::string, std::string> refusal_reasons;

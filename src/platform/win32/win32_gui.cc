@@ -469,6 +469,8 @@ int IconOf(MenuItem item) {
       return IDI_RESTORE;
     case MenuItem::OpenFolder:
       return IDI_OPEN_FOLDER;
+    case MenuItem::Verify:
+      return IDI_VERIFY;
     case MenuItem::QuitApp:
     case MenuItem::kCount:
       break;

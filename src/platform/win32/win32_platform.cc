@@ -241,6 +241,25 @@ PathKind Win32FileSystem::Stat(const std::string& path) {
                                                  : PathKind::kFile;
 }
 
+// "C:\" of "C:\x\y", "\\server\share\" of "\\server\share\x": the
+// part of a path that names its volume.
+bool Win32FileSystem::RootExists(const std::string& path) {
+  std::wstring wide = Widen(path);
+  std::replace(wide.begin(), wide.end(), L'/', L'\\');
+  std::wstring root;
+  if (wide.size() >= 2 && wide[1] == L':') {
+    root = wide.substr(0, 2) + L'\\';
+  } else if (wide.rfind(L"\\\\", 0) == 0) {
+    const size_t server_end = wide.find(L'\\', 2);
+    if (server_end == std::wstring::npos) return false;
+    const size_t share_end = wide.find(L'\\', server_end + 1);
+    root = wide.substr(0, share_end) + L'\\';
+  } else {
+    return true;  // relative: on the current directory's volume
+  }
+  return GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::unique_ptr<File> Win32FileSystem::Open(const std::string& path,
                                             OpenMode mode) {
   const ModeFlags f = FlagsFor(mode);

@@ -34,6 +34,7 @@ class Win32Text : public TextServices {
 class Win32FileSystem : public FileSystem {
  public:
   PathKind Stat(const std::string& path) override;
+  bool RootExists(const std::string& path) override;
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   bool Replace(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <thread>
 
 #include "sample_profile.h"
 
@@ -37,10 +38,10 @@ class BackupE2E : public ::testing::Test {
                                          {"ReopenTB", std::to_string(reopen)},
                                          {"Language", "1"}})));
   }
-  RunResult Backup() {
+  RunResult Backup(const std::string& parameters = "/b") {
     RunRequest request;
     request.program = BuildPath(QV_BIN_DIR "/quillvault.exe");
-    request.parameters = "/b";
+    request.parameters = parameters;
     request.folder = work_;
     request.set_env = {{"USERPROFILE", home_},
                        {"COMPUTERNAME", "QV-TEST-PC"},
@@ -314,6 +315,95 @@ TEST_F(BackupE2E, UnwritableBackupFolderIsAFailure) {
   Settings(backups, 1, 0);
   const RunResult r = Backup();
   ExpectFailure(r, Log(), backups + ArchiveName(), "exit code");
+}
+
+// A backup folder on a drive letter that names no drive (a USB disk not
+// plugged in) fails with its own code and words, and the history records
+// the run with them.
+TEST_F(BackupE2E, UnpluggedDriveHasItsOwnReasonAndCode) {
+  ASSERT_TRUE(MakeSampleProfile(profile_, {4096, 4096}));
+  ASSERT_EQ(GetFileAttributesW(L"Q:\\"), INVALID_FILE_ATTRIBUTES);
+  Settings("Q:\\Backups\\", 1, 0);
+  const RunResult r = Backup();
+  EXPECT_EQ(r.exit_code, 21u);
+  const std::string words =
+      "the backup folder \"Q:\\Backups\\\" cannot be reached";
+  EXPECT_NE(Log().find(words), std::string::npos) << Log();
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_NE(r.boxes[0].text.find(words), std::string::npos) << r.boxes[0].text;
+  std::string history;
+  ASSERT_TRUE(ReadBytes(work_ + "\\Backup.history", &history));
+  EXPECT_NE(history.find("\tscheduled\tfailed\t21\t"), std::string::npos)
+      << history;
+  EXPECT_NE(history.find(words), std::string::npos) << history;
+}
+
+// Two scheduled runs at the same moment: each appends its own whole line.
+TEST_F(BackupE2E, TwoRunsAtOnceLeaveAReadableHistoryOfBoth) {
+  ASSERT_TRUE(MakeSampleProfile(profile_, {64u << 10, 256u << 10}));
+  const std::string backups = root_ + "\\backups\\";
+  ASSERT_TRUE(MakeFolders(backups));
+  Settings(backups, 1, 0);
+  RunResult other;
+  std::thread second([&] { other = Backup(); });
+  const RunResult first = Backup();
+  second.join();
+  std::string history;
+  ASSERT_TRUE(ReadBytes(work_ + "\\Backup.history", &history));
+  const std::regex line(
+      "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\\t"
+      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\tscheduled\\t"
+      "(done\\t0|failed\\t\\d+)\\t[^\\t\\r\\n]*\\t\\d+\\t\\d+\\t[^\\t\\r\\n]*\\r\\n");
+  std::smatch m;
+  std::string rest = history;
+  int lines = 0;
+  while (std::regex_search(rest, m, line,
+                           std::regex_constants::match_continuous)) {
+    ++lines;
+    rest = m.suffix();
+  }
+  EXPECT_EQ(lines, 2) << history;
+  EXPECT_TRUE(rest.empty()) << history;
+  // At least one of the two made the day's archive.
+  EXPECT_TRUE(first.exit_code == 0 || other.exit_code == 0);
+  EXPECT_EQ(ListFolder(backups), std::vector<std::string>{ArchiveName()});
+}
+
+// /verify tests every archive of this computer and user with the genuine
+// 7-Zip: one with a flipped byte is named damaged and the run ends with
+// 7-Zip's code, the good ones are named good, and none is moved.
+TEST_F(BackupE2E, VerifyNamesTheDamagedArchiveAndLeavesEveryOneInPlace) {
+  ASSERT_TRUE(MakeSampleProfile(profile_, {64u << 10, 256u << 10}));
+  const std::string backups = root_ + "\\backups\\";
+  ASSERT_TRUE(MakeFolders(backups));
+  Settings(backups, 5, 0);
+  ASSERT_EQ(Backup().exit_code, 0u);
+  std::string good;
+  ASSERT_TRUE(ReadBytes(backups + ArchiveName(), &good));
+  const std::string older = "Quillvault_QV-TEST-PC_" + user_ + "_20240102.7z";
+  const std::string oldest = "Quillvault_QV-TEST-PC_" + user_ + "_20240101.7z";
+  std::string flipped = good;
+  flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x01);
+  ASSERT_TRUE(WriteBytes(backups + older, flipped));
+  ASSERT_TRUE(WriteBytes(backups + oldest, good));
+
+  const RunResult r = Backup("/verify");
+  EXPECT_EQ(r.exit_code, 2u) << Log();
+  const std::string log = Log();
+  for (const std::string& name : {ArchiveName(), oldest}) {
+    EXPECT_NE(log.find("The backup \"" + name + "\" is good."), std::string::npos)
+        << log;
+  }
+  EXPECT_NE(log.find("The backup \"" + older + "\" failed 7-Zip's test (exit code 2)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Backups verified: 2 of 3 are good."), std::string::npos) << log;
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_NE(r.boxes[0].text.find(older), std::string::npos) << r.boxes[0].text;
+  std::string after;
+  ASSERT_TRUE(ReadBytes(backups + older, &after));
+  EXPECT_EQ(after, flipped);
+  EXPECT_EQ(ListFolder(backups).size(), 3u);
 }
 
 TEST_F(BackupE2E, FailingArchiverIsAFailure) {

@@ -30,6 +30,7 @@ const ExpectedIcon kExpected[] = {
     {IDI_RESTORE, {{16, 8}, {16, 32}}},
     {IDI_OPEN_FOLDER, {{16, 8}, {16, 32}}},
     {IDI_QUIT_APP, {{16, 8}, {16, 32}}},
+    {IDI_VERIFY, {{16, 8}, {16, 32}}},
 };
 // clang-format on
 
