@@ -18,6 +18,17 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"ButtonOpenLocation", "Open Backup Path"},
     {"ButtonRestore", "Restore"},
     {"StatusBarText", "Ready"},
+    // Where the backups stand: %1 when (yyyy-mm-dd hh:mm, with how long ago
+    // in brackets for the last backup), %2 the archive and its size, or the
+    // failure's reason.
+    {"StandingLast", "Last backup: %1, %2"},
+    {"StandingFailed", "Warning: the backup of %1 failed. %2"},
+    {"StandingScheduledFailed", "Warning: the scheduled backup of %1 failed. %2"},
+    {"StandingStale", "Warning: the last backup that succeeded was made %1."},
+    {"StandingNone", "Warning: no backup has succeeded yet."},
+    {"AgeToday", "today"},
+    {"AgeYesterday", "yesterday"},
+    {"AgeDays", "%1 days ago"},
 
     {"_GROUP_", "7-Zip"},
     {"TabText", "7-Zip Settings"},
@@ -62,6 +73,8 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"CheckRestartOE", "Restart Thunderbird after backup"},
     {"CheckStartInTray", "Start in System Tray"},
     {"CheckStayOnTop", "Stay on Top"},
+    {"TextWarnDays", "Warn after no backup for"},
+    {"TextWarnHint", "days (0: never)"},
     {"ButtonDesktopShortcut", "Create Desktop Shortcut"},
     {"ButtonOpenLog", "View Log"},
 

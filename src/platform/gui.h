@@ -83,6 +83,11 @@ enum class Control {
   HourName,
   MinuteName,
   LanguageName,
+  // Where the backups stand, on tab 1; when to warn, on tab 4.
+  BackupStanding,
+  TextWarnDays,
+  WarnDaysSpin,
+  TextWarnHint,
   kCount
 };
 

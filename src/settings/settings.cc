@@ -20,6 +20,7 @@ constexpr NumberKey kNumberKeys[] = {
     {&Settings::language, kKeyLanguage},
     {&Settings::keep_backups, kKeyKeepBackups},
     {&Settings::encrypt, kKeyEncrypt},
+    {&Settings::warn_days, kKeyWarnDays},
 };
 
 const char* KeyOf(int64_t Settings::*field) {
@@ -75,6 +76,7 @@ Settings LoadSettings(PrefStore& prefs, bool* read) {
   s.keep_backups = prefs.ReadNumber(kKeyKeepBackups, 0);
   s.encrypt = prefs.ReadNumber(kKeyEncrypt, 0);
   s.password_dpapi = prefs.ReadText(kKeyPasswordDpapi, "");
+  s.warn_days = prefs.ReadNumber(kKeyWarnDays, kWarnDaysDefault);
   prefs.Close();
   return s;
 }

@@ -28,6 +28,13 @@ inline constexpr char kKeyEncrypt[] = "Encrypt";
 /// The backup password as the platform protects it for the current user,
 /// in base64; never the password itself.
 inline constexpr char kKeyPasswordDpapi[] = "PasswordDpapi";
+/// Days without a successful backup after which the window warns; 0 never
+/// warns. Never written into a new file.
+inline constexpr char kKeyWarnDays[] = "WarnDays";
+inline constexpr int64_t kWarnDaysDefault = 7;
+inline constexpr int64_t kWarnDaysMax = 365;
+/// The day (yyyymmdd) a warning last came as a notification: once a day.
+inline constexpr char kKeyWarnedOn[] = "WarnedOn";
 
 /// A new file starts in English; a file without the key reads as Dutch.
 inline constexpr int64_t kLanguageAtCreation = 1;
@@ -45,6 +52,7 @@ struct Settings {
   int64_t keep_backups = 0;
   int64_t encrypt = 0;
   std::string password_dpapi{};
+  int64_t warn_days = kWarnDaysDefault;
 };
 
 /// A folder as Windows names it: blanks and dots at the end of its last

@@ -13,6 +13,7 @@
 #include "ui/job_window.h"
 #include "ui/main_window.h"
 #include "ui/password_tab.h"
+#include "ui/standing.h"
 #include "ui/task_tab.h"
 #include "ui/window_layout.h"
 
@@ -80,16 +81,18 @@ void ClearBackupFolder(AppState& app, Gui& gui) {
 }
 
 // Typing and the arrows both arrive here, and so does the start-up's own
-// text; only a new number reaches the Settings file.
-void StoreKeepBackups(AppState& app, Gui& gui) {
-  const std::string text = gui.GetText(Control::KeepBackupsSpin);
-  if (text.empty() || text.size() > 9) return;
+// text; only a new number reaches the Settings file. True when it did.
+bool StoreSpinNumber(AppState& app, Gui& gui, Control spin,
+                     int64_t Settings::*field, int64_t most) {
+  const std::string text = gui.GetText(spin);
+  if (text.empty() || text.size() > 9) return false;
   for (char c : text) {
-    if (c < '0' || c > '9') return;
+    if (c < '0' || c > '9') return false;
   }
-  const int64_t number = std::min<int64_t>(std::stoll(text), kKeepBackupsMax);
-  if (number == app.run.settings.keep_backups) return;
-  ChangeSetting(app.prefs, app.run.settings, &Settings::keep_backups, number);
+  const int64_t number = std::min<int64_t>(std::stoll(text), most);
+  if (number == app.run.settings.*field) return false;
+  ChangeSetting(app.prefs, app.run.settings, field, number);
+  return true;
 }
 
 bool IsInput(ControlKind kind) {
@@ -152,6 +155,7 @@ void RunJob(AppState& app, Gui& gui, Job job) {
 
   gui.StopTimer(kProgressTimerId);
   gui.SetTaskbarProgress(-1);
+  ShowStanding(app, gui);
   gui.SetText(Control::ButtonCreateBackup,
               app.strings.GetText("MainWindow", "ButtonCreateBackup"));
   for (Control control : disabled) gui.SetEnabled(control, true);
@@ -219,7 +223,15 @@ void OnControl(AppState& app, Gui& gui, ShellLinks& links, Control control) {
     case Control::ButtonOpenLog:
       return OnOpenLog(app);
     case Control::KeepBackupsSpin:
-      return StoreKeepBackups(app, gui);
+      StoreSpinNumber(app, gui, control, &Settings::keep_backups,
+                      kKeepBackupsMax);
+      return;
+    case Control::WarnDaysSpin:
+      if (StoreSpinNumber(app, gui, control, &Settings::warn_days,
+                          kWarnDaysMax)) {
+        ShowStanding(app, gui);
+      }
+      return;
     case Control::LanguageCombo:
       return OnLanguageChosen(app, gui);
     default:
@@ -230,6 +242,7 @@ void OnControl(AppState& app, Gui& gui, ShellLinks& links, Control control) {
 Next OnMenu(AppState& app, Gui& gui, MenuItem item) {
   switch (item) {
     case MenuItem::RestoreWin:
+      ShowStanding(app, gui);  // its age may have grown while hidden
       gui.ShowMainWindow(WindowShow::kRestore);
       gui.RemoveTrayIcon();
       break;

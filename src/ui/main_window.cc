@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "i18n/language.h"
 #include "settings/settings.h"
+#include "ui/standing.h"
 #include "ui/window_layout.h"
 
 namespace qv {
@@ -79,6 +80,8 @@ void ApplySettings(AppState& app, Gui& gui) {
   // The spin box's range; a number outside it stays in the file.
   s.keep_backups = std::clamp<int64_t>(s.keep_backups, 0, kKeepBackupsMax);
   gui.SetText(Control::KeepBackupsSpin, std::to_string(s.keep_backups));
+  s.warn_days = std::clamp<int64_t>(s.warn_days, 0, kWarnDaysMax);
+  gui.SetText(Control::WarnDaysSpin, std::to_string(s.warn_days));
   gui.SetState(Control::CheckEncrypt, Flag(s.encrypt));
   if (Flag(s.open_to_tray) == 1) {
     gui.SetState(Control::CheckStartInTray, 1);
@@ -104,6 +107,7 @@ bool BuildMainWindow(AppState& app, Gui& gui) {
   BuildPopUpMenu(app, gui);
   ApplySettings(app, gui);
   if (!app.run.profile_present) gui.SetStatusText(RestingStatus(app));
+  AnnounceStanding(app, gui, ShowStanding(app, gui));
   return true;
 }
 

@@ -223,7 +223,8 @@ TEST(WindowLayout, EveryCaptionIsInTheBuiltInStringTable) {
     if (!row.text_key.empty()) {
       expect_text(row.text_group, row.text_key);
       EXPECT_TRUE(row.fixed_text.empty()) << "never shown";
-    } else if (ShowsACaption(row.kind)) {
+    } else if (ShowsACaption(row.kind) &&
+               row.control != Control::BackupStanding) {  // from the history
       EXPECT_FALSE(row.fixed_text.empty()) << "shows no caption";
     }
   }

@@ -1078,6 +1078,14 @@ LRESULT Win32Gui::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
           Push(event);
           break;
         }
+        case NIN_BALLOONUSERCLICK: {
+          // A click on a notification opens the window it speaks for.
+          Event event;
+          event.kind = EventKind::kMenu;
+          event.item = MenuItem::RestoreWin;
+          Push(event);
+          break;
+        }
         default:
           break;
       }
