@@ -1,7 +1,7 @@
 #!/bin/sh
 # Takes the pictures of the window for the user guide: the four tabs in
-# English, German and Russian (to see that the translations fit) and the
-# tray menu. Runs
+# English, German and Russian (to see that the translations fit), the Main
+# tab warning of a failed backup and the tray menu. Runs
 # the built quillvault.exe under Wine in a throwaway prefix on a virtual X
 # display, works it with real input and saves PNG files, each cropped to the
 # window (or to the menu with the notification area).
@@ -241,10 +241,28 @@ progress_picture() {
     "$thunderbird/Profiles/x1y2z3.default/global-messages-db.sqlite"
 }
 
+# The Main tab after a scheduled backup failed: the history beside the
+# program holds one run that could not reach its backup folder.
+warning_picture() {
+  write_settings 1 0
+  printf '%s\t%s\tscheduled\tfailed\t21\t%s\t0\t1\t%s\r\n' \
+    2026-12-14T02:00:05Z '2026-12-14 03:00:05' \
+    Quillvault_PC_Anna_20261214.7z \
+    'Backup failed: the backup folder "E:\Backups\" cannot be reached; its drive or network share is not there.' \
+    >"$app/Backup.history"
+  start_program
+  id=$(wait_for_window)
+  xdotool mousemove 0 0
+  snap "$out/window-main-warning.png" "$(geometry "$id")"
+  stop_program
+  rm -f "$app/Backup.history"
+}
+
 echo "Taking the pictures..."
 window_pictures "" 1
 window_pictures -de 2
 window_pictures -ru 3
 tray_picture
+warning_picture
 progress_picture
 echo "Pictures saved in $out"
