@@ -438,7 +438,7 @@ JobOutcome UnattendedBackup(AppState& app, const BackupRequest& request,
 JobOutcome Recorded(AppState& app, const BackupRequest& request, RunKind kind,
                     const std::function<JobOutcome()>& run) {
   RunRecorder recorder(app.platform, kind);
-  const JobOutcome outcome = run();
+  JobOutcome outcome = run();
   recorder.Finish(outcome, outcome.archive.empty()
                                ? ""
                                : WithTrailingSeparator(request.folder) +

@@ -314,7 +314,7 @@ JobOutcome RestoreJob(AppState& app, const RestoreRequest& request,
 JobOutcome RunRestore(AppState& app, const RestoreRequest& request,
                       JobHost& host) {
   RunRecorder recorder(app.platform, RunKind::kRestore);
-  const JobOutcome outcome = RestoreJob(app, request, host);
+  JobOutcome outcome = RestoreJob(app, request, host);
   recorder.Finish(outcome, outcome.archive);
   return outcome;
 }

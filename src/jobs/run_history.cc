@@ -16,9 +16,12 @@ constexpr std::array<const char*, 3> kEndWords = {"done", "cancelled",
                                                   "failed"};
 constexpr size_t kFields = 9;
 
+constexpr char kNoWord[] = "";
+
 template <size_t N>
 const char* WordOf(const std::array<const char*, N>& words, size_t i) {
-  return i < words.size() ? words[i] : "";
+  if (i >= words.size()) return kNoWord;
+  return words[i];
 }
 
 template <size_t N>
@@ -191,7 +194,8 @@ int64_t DayNumber(const LocalTime& t) {
 
 int64_t SecondsBetween(const LocalTime& from, const LocalTime& to) {
   auto seconds = [](const LocalTime& t) {
-    return DayNumber(t) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+    return DayNumber(t) * 86400 + int64_t{t.hour} * 3600 +
+           int64_t{t.minute} * 60 + t.second;
   };
   return seconds(to) - seconds(from);
 }

@@ -35,6 +35,7 @@ std::vector<std::string> OwnArchives(Platform& p, const std::string& folder) {
   }
   std::sort(dated.rbegin(), dated.rend());
   std::vector<std::string> names;
+  names.reserve(dated.size());
   for (auto& [date, name] : dated) names.push_back(std::move(name));
   return names;
 }
@@ -130,7 +131,7 @@ JobOutcome VerifyJob(AppState& app, const RestoreRequest& request,
 JobOutcome RunVerify(AppState& app, const RestoreRequest& request,
                      JobHost& host) {
   RunRecorder recorder(app.platform, RunKind::kVerify);
-  const JobOutcome outcome = VerifyJob(app, request, host);
+  JobOutcome outcome = VerifyJob(app, request, host);
   recorder.Finish(outcome, "");
   return outcome;
 }

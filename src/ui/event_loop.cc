@@ -162,16 +162,14 @@ void RunJob(AppState& app, Gui& gui, Job job) {
   gui.SetMenuItemEnabled(MenuItem::QuitApp, true);
   if (!gui.MainWindowShown()) gui.SetTrayTooltip(TrayTooltip(app.strings));
 
-  std::string said;
-  if (job == Job::kVerify) {
-    said = outcome.reason;  // how many of the archives are good
-  } else if (outcome.done()) {
+  // A verification's reason says how many archives are good, whatever the
+  // outcome; a failure's is empty when the user said No to a question.
+  std::string said = outcome.reason;
+  if (job != Job::kVerify && outcome.done()) {
     const size_t slash = outcome.archive.find_last_of("\\/");
     said = app.strings.Format(
         "Messages", job == Job::kBackup ? "StatusSaved" : "StatusRestored",
         outcome.archive.substr(slash == std::string::npos ? 0 : slash + 1));
-  } else {
-    said = outcome.reason;  // empty when the user said No to a question
   }
   if (said.empty()) {
     gui.SetStatusText(RestingStatus(app));
