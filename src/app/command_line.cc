@@ -42,4 +42,15 @@ bool IsUnattendedSwitch(std::string_view parameter) {
   return parameter.substr(0, 2) == "/b";
 }
 
+StartMode StartModeOf(std::string_view first_parameter) {
+  if (IsUnattendedSwitch(first_parameter)) return StartMode::kUnattended;
+  if (EqualsIgnoreAsciiCase(first_parameter, kRemoveTaskSwitch)) {
+    return StartMode::kRemoveTask;
+  }
+  if (EqualsIgnoreAsciiCase(first_parameter, kDeploySwitch)) {
+    return StartMode::kDeploy;
+  }
+  return StartMode::kWindow;
+}
+
 }  // namespace qv

@@ -32,4 +32,18 @@ class ParameterCursor {
 /// are "/b", letter case respected.
 bool IsUnattendedSwitch(std::string_view parameter);
 
+/// The steps that Setup and its uninstaller ask of the program they carry,
+/// each the whole first parameter, letter case ignored.
+inline constexpr char kRemoveTaskSwitch[] = "/removetask";
+inline constexpr char kDeploySwitch[] = "/deploy";
+
+/// What a start does, chosen by its first parameter.
+enum class StartMode {
+  kWindow,      // no parameter, or one that selects nothing else
+  kUnattended,  // one backup without a window (IsUnattendedSwitch)
+  kRemoveTask,  // removes the scheduled backup task and ends
+  kDeploy,      // writes the archiver the program carries and ends
+};
+StartMode StartModeOf(std::string_view first_parameter);
+
 }  // namespace qv
