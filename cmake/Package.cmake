@@ -94,7 +94,8 @@ if(QV_MAKENSIS)
 else()
   add_custom_target(installer
     COMMAND ${CMAKE_COMMAND} -E echo
-            "makensis was not found: install nsis (scripts/install-deps.sh)"
+            "makensis was not found: install nsis (scripts/install-deps.sh),"
+            "then configure again (cmake --preset windows)"
     COMMAND ${CMAKE_COMMAND} -E false
     VERBATIM)
 endif()
