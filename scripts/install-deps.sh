@@ -5,7 +5,7 @@ set -eu
 
 packages="cmake ninja-build g++ libgtest-dev googletest g++-mingw-w64-x86-64-posix
   wine wine64 xvfb 7zip locales python3-pil xdotool imagemagick x11-utils
-  clang libclang-rt-14-dev clang-tidy cppcheck"
+  clang libclang-rt-14-dev clang-tidy cppcheck nsis"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||

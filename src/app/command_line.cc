@@ -42,8 +42,18 @@ bool IsUnattendedSwitch(std::string_view parameter) {
   return parameter.substr(0, 2) == "/b";
 }
 
-bool IsVerifySwitch(std::string_view parameter) {
-  return EqualsIgnoreAsciiCase(parameter, "/verify");
+StartMode StartModeOf(std::string_view first_parameter) {
+  if (IsUnattendedSwitch(first_parameter)) return StartMode::kUnattended;
+  if (EqualsIgnoreAsciiCase(first_parameter, kRemoveTaskSwitch)) {
+    return StartMode::kRemoveTask;
+  }
+  if (EqualsIgnoreAsciiCase(first_parameter, kDeploySwitch)) {
+    return StartMode::kDeploy;
+  }
+  if (EqualsIgnoreAsciiCase(first_parameter, kVerifySwitch)) {
+    return StartMode::kVerify;
+  }
+  return StartMode::kWindow;
 }
 
 }  // namespace qv

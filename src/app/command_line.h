@@ -31,8 +31,22 @@ class ParameterCursor {
 /// True when the parameter selects Unattended mode: its first two characters
 /// are "/b", letter case respected.
 bool IsUnattendedSwitch(std::string_view parameter);
-/// True for "/verify", in any letter case: test every archive without a
-/// window.
-bool IsVerifySwitch(std::string_view parameter);
+
+/// The steps that Setup and its uninstaller ask of the program they carry,
+/// each the whole first parameter, letter case ignored.
+inline constexpr char kRemoveTaskSwitch[] = "/removetask";
+inline constexpr char kDeploySwitch[] = "/deploy";
+/// Tests every archive without a window.
+inline constexpr char kVerifySwitch[] = "/verify";
+
+/// What a start does, chosen by its first parameter.
+enum class StartMode {
+  kWindow,      // no parameter, or one that selects nothing else
+  kUnattended,  // one backup without a window (IsUnattendedSwitch)
+  kRemoveTask,  // removes the scheduled backup task and ends
+  kDeploy,      // writes the archiver the program carries and ends
+  kVerify,      // tests every archive without a window
+};
+StartMode StartModeOf(std::string_view first_parameter);
 
 }  // namespace qv

@@ -56,5 +56,30 @@ TEST(IsUnattendedSwitch, FirstTwoCharactersCaseSensitive) {
   }
 }
 
+TEST(StartModeOf, SetupStepsAreWholeParametersInAnyCase) {
+  struct Case {
+    const char* parameter;
+    StartMode mode;
+  } cases[] = {
+      {"", StartMode::kWindow},
+      {"/b", StartMode::kUnattended},
+      {"/removetask", StartMode::kRemoveTask},
+      {"/RemoveTask", StartMode::kRemoveTask},
+      {"/DEPLOY", StartMode::kDeploy},
+      {"/verify", StartMode::kVerify},
+      {"/Verify", StartMode::kVerify},
+      {"/verifyall", StartMode::kWindow},
+      {"/deploy", StartMode::kDeploy},
+      {"/removetasks", StartMode::kWindow},
+      {"/remove", StartMode::kWindow},
+      {"removetask", StartMode::kWindow},
+      {"/deploy now", StartMode::kWindow},
+      {"-deploy", StartMode::kWindow},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StartModeOf(c.parameter), c.mode) << c.parameter;
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/deploy.h"
+#include "app/setup_steps.h"
 #include "app/unattended.h"
 #include "i18n/language.h"
 #include "jobs/paths.h"
@@ -74,9 +75,16 @@ int RunStartup(AppState& app, InteractiveShell* shell) {
   app.run.taskbar_created_message =
       p.system.RegisterMessage(kTaskbarCreatedMessage);
   ParameterCursor cursor(SplitParameters(p.system.CommandLine()));
-  const std::string first = cursor.Next();
-  const bool verify = IsVerifySwitch(first);
-  const bool unattended = verify || IsUnattendedSwitch(first);
+  const StartMode mode = StartModeOf(cursor.Next());
+  // Setup's steps come before the start-up's own files are made: an
+  // uninstall must not leave a new Settings file behind.
+  if (mode == StartMode::kRemoveTask || mode == StartMode::kDeploy) {
+    EnterProgramFolder(p.env);
+    return EndProgram(app, mode == StartMode::kRemoveTask ? RemoveTaskStep(app)
+                                                          : DeployStep(app));
+  }
+  const bool verify = mode == StartMode::kVerify;
+  const bool unattended = verify || mode == StartMode::kUnattended;
   if (unattended) {
     const std::string folder = UnattendedWorkFolder(p.env, p.fs);
     if (!folder.empty()) p.env.ChangeDirectory(folder);

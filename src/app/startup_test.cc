@@ -8,7 +8,9 @@
 #include "jobs/backup.h"
 #include "jobs/job_world_test.h"
 #include "jobs/restore_journal.h"
+#include "app/setup_steps.h"
 #include "platform/fake/fake_platform.h"
+#include "schedule/task_listing_test.h"
 
 namespace qv {
 namespace {
@@ -312,6 +314,120 @@ TEST_F(StartupTest, OnlyUnattendedBoxesCloseByThemselves) {
     }
     EXPECT_EQ(titles, c.titles) << c.command_line << " " << c.locale;
   }
+}
+
+// The task tool as a list of task names: "/delete" removes the named one
+// unless refused, and the listing shows what is left.
+void ModelTaskTool(FakePlatform& fake, std::vector<std::string>* tasks,
+                   std::vector<std::string>* calls, bool refuse_delete) {
+  auto list = [&fake, tasks] {
+    std::vector<std::string> rows;
+    for (const std::string& t : *tasks) rows.push_back(t + "   N/A   Ready");
+    fake.launcher.scripts["schtasks"].output = Listing(rows);
+  };
+  list();
+  fake.launcher.on_start = [tasks, calls, refuse_delete,
+                            list](const RecordedStart& start) {
+    if (start.file != "schtasks") return;
+    calls->push_back(start.parameters);
+    const std::string& args = start.parameters;
+    if (args.rfind("/delete /tn ", 0) == 0 && !refuse_delete) {
+      std::erase(*tasks, args.substr(12, args.size() - 12 - 3));
+    }
+    list();
+  };
+}
+
+// The uninstaller runs it from wherever it is; the program's folder holds the
+// Settings file, whose language names the task.
+TEST_F(StartupTest, RemoveTaskUsesTheProgramFoldersLanguageAndMakesNothing) {
+  const std::string prefs = "\xEF\xBB\xBF\r\nLanguage = 2\r\n";
+  fake_.fs.AddFile("C:\\app\\quillvault.prefs", prefs);
+  fake_.fs.AddFile("C:\\app\\Lang\\german.lng",
+                   "\xEF\xBB\xBF\r\n[TaskWindow]\r\nTaskName = Sicherung\r\n");
+  fake_.fs.AddFolder("C:\\Temp");
+  fake_.env.current_directory = "C:\\Temp\\";
+  std::vector<std::string> tasks = {"Quillvault", "Sicherung"};
+  std::vector<std::string> calls;
+  ModelTaskTool(fake_, &tasks, &calls, false);
+  const std::vector<std::string> files = fake_.fs.ListFiles("C:\\app", "*");
+  EXPECT_EQ(Start("\"C:\\app\\quillvault.exe\" /removetask"), 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "/query", "/delete /tn Sicherung /f", "/query"}));
+  EXPECT_EQ(tasks, std::vector<std::string>{"Quillvault"});
+  EXPECT_EQ(fake_.env.current_directory, "C:\\app\\");
+  EXPECT_EQ(fake_.fs.Content("C:\\app\\quillvault.prefs"), prefs);
+  EXPECT_EQ(fake_.fs.ListFiles("C:\\app", "*"), files);
+  EXPECT_TRUE(fake_.fs.ListFiles("C:\\Temp", "*").empty());
+  EXPECT_FALSE(Traced("mutex"));
+  EXPECT_TRUE(fake_.dialogs.boxes.empty());
+  EXPECT_EQ(shell_.runs, 0);
+}
+
+TEST_F(StartupTest, RemoveTaskEndsWithZeroOnlyWhenTheTaskIsGone) {
+  struct Case {
+    const char* what;
+    bool settings;  // else English, as the window would have made them
+    std::vector<std::string> tasks;
+    bool refuse_delete;
+    std::vector<std::string> calls;
+    int exit_code;
+  } cases[] = {
+      {"no task: only the list is asked for", true, {}, false, {"/query"}, 0},
+      {"the task, removed", true, {"Quillvault"}, false,
+       {"/query", "/delete /tn Quillvault /f", "/query"}, 0},
+      {"the task, kept by the tool", true, {"Quillvault"}, true,
+       {"/query", "/delete /tn Quillvault /f", "/query"},
+       kExitSetupStepFailed},
+      {"no Settings file", false, {"Quillvault"}, false,
+       {"/query", "/delete /tn Quillvault /f", "/query"}, 0},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    // A Dutch name that only a Language value of 0 would find.
+    fake.fs.AddFile("C:\\app\\Lang\\dutch.lng",
+                    "\xEF\xBB\xBF\r\n[TaskWindow]\r\nTaskName = Taak\r\n");
+    if (c.settings) {
+      fake.fs.AddFile("C:\\app\\quillvault.prefs",
+                      "\xEF\xBB\xBF\r\nLanguage = 1\r\n");
+    }
+    std::vector<std::string> tasks = c.tasks;
+    std::vector<std::string> calls;
+    ModelTaskTool(fake, &tasks, &calls, c.refuse_delete);
+    fake.system.command_line = "q.exe /RemoveTask";
+    AppState app(fake.platform);
+    EXPECT_EQ(RunStartup(app, &shell_), c.exit_code) << c.what;
+    EXPECT_EQ(calls, c.calls) << c.what;
+    EXPECT_EQ(fake.fs.HasFile("C:\\app\\quillvault.prefs"), c.settings)
+        << c.what;
+    EXPECT_EQ(fake.fs.Stat("C:\\app\\7z.exe"), PathKind::kNone) << c.what;
+    EXPECT_TRUE(fake.dialogs.boxes.empty()) << c.what;
+  }
+  EXPECT_EQ(shell_.runs, 0);
+}
+
+// Setup's step after an upgrade: the archiver beside the program becomes the
+// program's own, and nothing else is made.
+TEST_F(StartupTest, DeployReplacesAnOlderArchiverBesideTheProgram) {
+  fake_.fs.AddFile("C:\\app\\7z.exe", "MZ-7-Zip 24.09 exe");
+  fake_.fs.AddFile("C:\\app\\7z.dll", fake_.system.dll_payload);
+  fake_.fs.AddFolder("C:\\Temp");
+  fake_.env.current_directory = "C:\\Temp\\";
+  EXPECT_EQ(Start("\"C:\\app\\quillvault.exe\" /deploy"), 0);
+  EXPECT_EQ(fake_.fs.Content("C:\\app\\7z.exe"), fake_.system.exe_payload);
+  EXPECT_EQ(fake_.fs.Content("C:\\app\\7z.dll"), fake_.system.dll_payload);
+  EXPECT_EQ(fake_.fs.writes_opened, std::vector<std::string>{"7z.exe.part"});
+  EXPECT_FALSE(fake_.fs.HasFile("C:\\app\\quillvault.prefs"));
+  EXPECT_FALSE(fake_.fs.HasFile("C:\\Temp\\7z.exe"));
+  EXPECT_FALSE(Traced("mutex"));
+  EXPECT_TRUE(fake_.launcher.starts.empty());
+  EXPECT_TRUE(fake_.dialogs.boxes.empty());
+  EXPECT_EQ(shell_.runs, 0);
+
+  fake_.fs.AddFile("C:\\app\\7z.exe", "MZ-7-Zip 24.09 exe");
+  fake_.fs.refuse_replace = true;  // a backup runs it
+  EXPECT_EQ(Start("q.exe /deploy"), kExitSetupStepFailed);
+  EXPECT_EQ(fake_.fs.Content("C:\\app\\7z.exe"), "MZ-7-Zip 24.09 exe");
 }
 
 }  // namespace
