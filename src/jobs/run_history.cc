@@ -10,22 +10,21 @@ namespace qv {
 
 namespace {
 
-constexpr std::array<const char*, 4> kKindWords = {"backup", "scheduled",
-                                                   "restore", "verify"};
-constexpr std::array<const char*, 3> kEndWords = {"done", "cancelled",
-                                                  "failed"};
+// Each kind and end by its place in RunKind and JobEnd.
+constexpr std::array<std::string_view, 4> kKindWords = {"backup", "scheduled",
+                                                        "restore", "verify"};
+constexpr std::array<std::string_view, 3> kEndWords = {"done", "cancelled",
+                                                       "failed"};
 constexpr size_t kFields = 9;
 
-constexpr char kNoWord[] = "";
-
 template <size_t N>
-const char* WordOf(const std::array<const char*, N>& words, size_t i) {
-  if (i >= words.size()) return kNoWord;
-  return words[i];
+std::string_view WordOf(const std::array<std::string_view, N>& words,
+                        size_t i) {
+  return i < words.size() ? words[i] : std::string_view();
 }
 
 template <size_t N>
-std::optional<size_t> IndexOf(const std::array<const char*, N>& words,
+std::optional<size_t> IndexOf(const std::array<std::string_view, N>& words,
                               std::string_view word) {
   for (size_t i = 0; i < words.size(); ++i) {
     if (word == words[i]) return i;
