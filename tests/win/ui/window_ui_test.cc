@@ -295,6 +295,11 @@ TEST_F(WindowUiTest, RealClicksAndKeysDriveTabsButtonsAndCheckBoxes) {
 
   // The keyboard: Tab to the next control in creation order, Ctrl+Tab and
   // Ctrl+Shift+Tab through the tabs, each time onto the tab's first control.
+  // The warning age's field comes before the buttons' row.
+  ASSERT_TRUE(SendKeys("Tab"));
+  EXPECT_TRUE(WaitFor([&] {
+    return app_->Focus() == app_->Find(ControlId(Control::WarnDaysSpin));
+  }));
   ASSERT_TRUE(SendKeys("Tab"));
   EXPECT_TRUE(WaitFor([&] {
     return app_->Focus() ==
@@ -426,7 +431,7 @@ TEST_F(WindowUiTest, EveryInputFieldIsNamedByTheLabelBeforeIt) {
       EXPECT_EQ(AccessibleName(field), name);
     }
   }
-  EXPECT_EQ(fields, 7);
+  EXPECT_EQ(fields, 8);
 }
 
 TEST_F(WindowUiTest, StartInTrayShowsNoWindowButTheIcon) {
