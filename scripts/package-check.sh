@@ -167,6 +167,7 @@ constant() {
 }
 settings=$(constant kSettingsFile src/settings/settings.h)
 log="$(constant kLogName src/jobs/activity_log.h).log"
+history=$(constant kHistoryFileName src/jobs/run_history.h)
 no_folder=$(constant kExitNoBackupFolder src/jobs/backup.h)
 not_started=$(constant kExitArchiverNotStarted src/jobs/archiver.h)
 unreachable=$(constant kExitBackupFolderUnreachable src/jobs/backup.h)
@@ -177,7 +178,7 @@ deploy=$(constant kDeploySwitch src/app/command_line.h)
 verify=$(constant kVerifySwitch src/app/command_line.h)
 [ -n "$remove_task" ] && [ -n "$deploy" ] && [ -n "$verify" ] ||
   fail "no kRemoveTaskSwitch, kDeploySwitch or kVerifySwitch in src/app/command_line.h"
-for want in "$settings" "$log" 7z.exe 7z.dll BkUpDir 7-Zip-License.txt \
+for want in "$settings" "$log" "$history" 7z.exe 7z.dll BkUpDir 7-Zip-License.txt \
   "$name.zip" "$setup_name" Uninstall.exe "quillvault.exe $remove_task" \
   "quillvault.exe $deploy" "quillvault.exe $verify"; do
   [ -n "$want" ] && printf "%s\n" "$text" | grep -qF "$want" ||
@@ -226,8 +227,8 @@ status=0
 
 # The program's folder now holds what ReadMe.txt says it keeps there.
 left=$(cd "$app" && ls | sort | tr '\n' ' ')
-[ "$left" = "$(printf '%s\n' 7-Zip-License.txt 7z.dll 7z.exe "$log" Lang ReadMe.txt \
-  quillvault.exe "$settings" | sort | tr '\n' ' ')" ] ||
+[ "$left" = "$(printf '%s\n' 7-Zip-License.txt 7z.dll 7z.exe "$log" "$history" \
+  Lang ReadMe.txt quillvault.exe "$settings" | sort | tr '\n' ' ')" ] ||
   fail "after the backup the program's folder holds: $left"
 for f in exe dll; do
   want=$(sed -n "s/^set(expected_${f}_sha256 \([0-9a-f]*\))/\1/p" cmake/FetchPayload.cmake)
@@ -364,7 +365,6 @@ setup_archive=$(check_archive "$setup_backups")
 # The same setup again over it, as an upgrade runs: the settings, the log,
 # the history and the task are the user's and stay; a 7z.exe that is not the
 # program's is replaced, an identical 7z.dll is not written.
-history="$(constant kLogName src/jobs/activity_log.h).history"
 printf 'history of the backups\r\n' >"$place/$history"
 $QV_NO_ASLR "$QV_WINE" schtasks /create /sc daily /st 03:00 /tn "$task_name" \
   /tr "\"$place_win\\quillvault.exe\" /b" </dev/null >"$work/task.log" 2>&1 ||
