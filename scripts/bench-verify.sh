@@ -47,6 +47,11 @@ while [ "$i" -lt "$archives" ]; do
   i=$((i + 1))
 done
 
+# The archives' Windows paths, found before any timing starts.
+: >"$run/paths"
+for a in "$run/out"/*.7z; do
+  qv_wine winepath -w "$a" 2>/dev/null >>"$run/paths"
+done
 best_verify=""
 best_bare=""
 keep_best() {  # current best, new value
@@ -59,11 +64,10 @@ while [ "$r" -le "$runs" ]; do
     { echo "/verify failed" >&2; tail -3 "$run/app/Backup.log" >&2; exit 1; }
   best_verify=$(keep_best "$best_verify" $(($(now_ms) - t0)))
   t0=$(now_ms)
-  for a in "$run/out"/*.7z; do
-    (cd "$run/app" && qv_wine 7z.exe t -bso0 -bsp1 \
-      "$(qv_wine winepath -w "$a" 2>/dev/null)" >/dev/null 2>&1) ||
+  while IFS= read -r a; do
+    (cd "$run/app" && qv_wine 7z.exe t -bso0 -bsp1 "$a" >/dev/null 2>&1) ||
       { echo "7z t failed" >&2; exit 1; }
-  done
+  done <"$run/paths"
   best_bare=$(keep_best "$best_bare" $(($(now_ms) - t0)))
   r=$((r + 1))
 done
