@@ -33,6 +33,9 @@ std::string Fill(std::string_view text, const std::string& first,
                  const std::string& second);
 
 /// Decimal, zero-padded to at least `width` digits.
+/// The parts of `line` between tabs; one part for a line without a tab.
+std::vector<std::string_view> SplitAtTabs(std::string_view line);
+
 /// True when `text` is one or more of the digits 0-9 and nothing else.
 bool AllDigits(std::string_view text);
 

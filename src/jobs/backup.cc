@@ -434,30 +434,20 @@ JobOutcome UnattendedBackup(AppState& app, const BackupRequest& request,
   return outcome;
 }
 
-// Every run leaves its record, the refused and cancelled ones too.
-JobOutcome Recorded(AppState& app, const BackupRequest& request, RunKind kind,
-                    const std::function<JobOutcome()>& run) {
-  RunRecorder recorder(app.platform, kind);
-  JobOutcome outcome = run();
-  recorder.Finish(outcome, outcome.archive.empty()
-                               ? ""
-                               : WithTrailingSeparator(request.folder) +
-                                     outcome.archive);
-  return outcome;
-}
-
 }  // namespace
 
 JobOutcome RunBackup(AppState& app, const BackupRequest& request,
                      JobHost& host) {
-  return Recorded(app, request, RunKind::kBackup,
-                  [&] { return AttendedBackup(app, request, host); });
+  return RecordedRun(app.platform, RunKind::kBackup,
+                     WithTrailingSeparator(request.folder),
+                     [&] { return AttendedBackup(app, request, host); });
 }
 
 JobOutcome RunUnattendedBackup(AppState& app, const BackupRequest& request,
                                JobHost& host) {
-  return Recorded(app, request, RunKind::kScheduledBackup,
-                  [&] { return UnattendedBackup(app, request, host); });
+  return RecordedRun(app.platform, RunKind::kScheduledBackup,
+                     WithTrailingSeparator(request.folder),
+                     [&] { return UnattendedBackup(app, request, host); });
 }
 
 }  // namespace qv

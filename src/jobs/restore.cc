@@ -313,10 +313,9 @@ JobOutcome RestoreJob(AppState& app, const RestoreRequest& request,
 
 JobOutcome RunRestore(AppState& app, const RestoreRequest& request,
                       JobHost& host) {
-  RunRecorder recorder(app.platform, RunKind::kRestore);
-  JobOutcome outcome = RestoreJob(app, request, host);
-  recorder.Finish(outcome, outcome.archive);
-  return outcome;
+  // The outcome names the archive by its whole path.
+  return RecordedRun(app.platform, RunKind::kRestore, "",
+                     [&] { return RestoreJob(app, request, host); });
 }
 
 }  // namespace qv

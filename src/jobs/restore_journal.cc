@@ -20,13 +20,8 @@ constexpr char kKeptMark[] = ".unfinished-";
 
 std::vector<std::string> Fields(std::string_view line) {
   std::vector<std::string> fields;
-  size_t start = 0;
-  for (;;) {
-    const size_t tab = line.find('\t', start);
-    fields.emplace_back(line.substr(start, tab - start));
-    if (tab == std::string_view::npos) return fields;
-    start = tab + 1;
-  }
+  for (std::string_view part : SplitAtTabs(line)) fields.emplace_back(part);
+  return fields;
 }
 
 // True while a running restore holds the file open.

@@ -98,17 +98,6 @@ std::optional<int64_t> ParseNumber(std::string_view text, bool sign) {
   return negative ? -value : value;
 }
 
-std::vector<std::string_view> Split(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t start = 0;
-  for (;;) {
-    const size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab - start));
-    if (tab == std::string_view::npos) return fields;
-    start = tab + 1;
-  }
-}
-
 }  // namespace
 
 std::string FormatRunRecord(const RunRecord& r) {
@@ -126,7 +115,7 @@ std::string FormatRunRecord(const RunRecord& r) {
 
 std::optional<RunRecord> ParseRunRecord(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  const std::vector<std::string_view> f = Split(line);
+  const std::vector<std::string_view> f = SplitAtTabs(line);
   if (f.size() != kFields) return std::nullopt;
   const auto utc = ParseTime(f[0], 'T', "Z");
   const auto local = ParseTime(f[1], ' ', "");
@@ -220,6 +209,15 @@ void RunRecorder::Finish(const JobOutcome& outcome,
   const int64_t took = SecondsBetween(record_.started_utc, p_.clock.NowUtc());
   r.seconds = took > 0 ? took : 0;
   AppendRunRecord(p_.fs, r);
+}
+
+JobOutcome RecordedRun(Platform& p, RunKind kind, const std::string& folder,
+                       const std::function<JobOutcome()>& run) {
+  RunRecorder recorder(p, kind);
+  JobOutcome outcome = run();
+  recorder.Finish(outcome,
+                  outcome.archive.empty() ? "" : folder + outcome.archive);
+  return outcome;
 }
 
 BackupStanding StandingOf(const std::vector<RunRecord>& records,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,12 @@ class RunRecorder {
   Platform& p_;
   RunRecord record_;
 };
+
+/// Runs a job and appends its record, the refused and cancelled runs too.
+/// The record's archive is `folder` followed by the outcome's archive, when
+/// the outcome names one.
+JobOutcome RecordedRun(Platform& p, RunKind kind, const std::string& folder,
+                       const std::function<JobOutcome()>& run);
 
 /// Where the backups stand, read from the history.
 struct BackupStanding {

@@ -130,10 +130,8 @@ JobOutcome VerifyJob(AppState& app, const RestoreRequest& request,
 
 JobOutcome RunVerify(AppState& app, const RestoreRequest& request,
                      JobHost& host) {
-  RunRecorder recorder(app.platform, RunKind::kVerify);
-  JobOutcome outcome = VerifyJob(app, request, host);
-  recorder.Finish(outcome, "");
-  return outcome;
+  return RecordedRun(app.platform, RunKind::kVerify, "",
+                     [&] { return VerifyJob(app, request, host); });
 }
 
 }  // namespace qv
