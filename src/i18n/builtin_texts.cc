@@ -26,6 +26,7 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"StandingScheduledFailed", "Warning: the scheduled backup of %1 failed. %2"},
     {"StandingStale", "Warning: the last backup that succeeded was made %1."},
     {"StandingNone", "Warning: no backup has succeeded yet."},
+    {"StandingNext", "Next scheduled backup: %1"},
     {"AgeToday", "today"},
     {"AgeYesterday", "yesterday"},
     {"AgeDays", "%1 days ago"},
@@ -240,8 +241,13 @@ constexpr TextDefault kBuiltInTexts[] = {
     // %1 good archives of %2 tested.
     {"LogVerifyGood", "The backup \"%1\" is good."},
     {"LogVerifyDamaged",
-     "The backup \"%1\" failed 7-Zip's test (exit code %2): it is damaged, "
-     "or was made with another password."},
+     "The backup \"%1\" is damaged: it failed 7-Zip's test (exit code %2)."},
+    {"LogVerifyNoPassword",
+     "The backup \"%1\" is protected by a password that is not stored here, "
+     "so it could not be tested."},
+    {"LogVerifyOtherPassword",
+     "The backup \"%1\" does not open with the stored password: it was made "
+     "with another password, or it is damaged (exit code %2)."},
     {"LogVerifySummary", "Backups verified: %1 of %2 are good."},
     {"LogVerifyNone", "There is no backup of this computer and user in \"%1\" to verify."},
     {"LogVerifyCancelled", "Verification cancelled."},

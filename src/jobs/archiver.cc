@@ -52,6 +52,12 @@ std::string TestParameters(const BackupInputs& in, const std::string& name) {
   return "t -bso0 -bsp1 " + encryption + ArchiveArgument(in.folder, name);
 }
 
+std::string ListParameters(const BackupInputs& in, const std::string& name) {
+  const std::string encryption =
+      in.password ? std::string(kPasswordInputSwitch) + " " : "";
+  return "l -bso0 " + encryption + ArchiveArgument(in.folder, name);
+}
+
 std::string RestoreParameters(const std::string& staging,
                               const std::string& archive, bool password,
                               const std::string& only) {

@@ -46,6 +46,9 @@ std::string LeaveOutSwitches(const std::string& folder,
                              const std::vector<std::string>& left_out);
 /// The test command for the archive `name` in the Backup folder.
 std::string TestParameters(const BackupInputs& in, const std::string& name);
+/// The list command for the archive `name` in the Backup folder, its listing
+/// not printed: whether the archive opens (with the password, when given).
+std::string ListParameters(const BackupInputs& in, const std::string& name);
 /// The extract command: "x -o" staging " -y -bso0 -bsp1 " archive (the
 /// progress to standard output, nothing else), each path quoted when it
 /// holds a blank. `staging` must not end with a separator. With a password

@@ -17,10 +17,52 @@ namespace qv {
 
 namespace {
 
+// What a test found out about one archive.
+enum class Verdict { kGood, kDamaged, kNoPassword, kOtherPassword };
+
 struct Tested {
   std::string name;
   ArchiverOutcome outcome;
+  Verdict verdict = Verdict::kDamaged;
 };
+
+// Runs the archiver to its end, unwatched.
+ArchiverOutcome RunToEnd(Platform& p, const std::string& parameters,
+                         const std::optional<std::string>& password) {
+  std::optional<std::string> input;
+  if (password) input = PasswordInput(*password);
+  std::unique_ptr<Program> archiver =
+      StartArchiver(p.launcher, parameters, input);
+  if (archiver) archiver->WaitForExit();
+  return ArchiverResult(archiver.get());
+}
+
+bool EndedWith(const ArchiverOutcome& outcome, int code) {
+  return outcome.started && outcome.exit_known && outcome.exit_code == code;
+}
+
+// 7-Zip ends a wrong password and damaged data alike. An archive whose names
+// are encrypted asks for a password even to be listed: when it does, and the
+// stored password does not list it either, the password is not its own (or
+// its very start is damaged). One that lists with the password is damaged.
+Verdict VerdictOf(Platform& p, const BackupInputs& in, const std::string& name,
+                  const ArchiverOutcome& tested) {
+  if (tested.succeeded()) return Verdict::kGood;
+  // It asked for a password, and none was there to give.
+  if (!in.password && EndedWith(tested, kArchiverStopped)) {
+    return Verdict::kNoPassword;
+  }
+  if (!in.password || !tested.exit_known) return Verdict::kDamaged;
+  if (RunToEnd(p, ListParameters(in, name), in.password).succeeded()) {
+    return Verdict::kDamaged;
+  }
+  BackupInputs bare = in;
+  bare.password.reset();
+  return EndedWith(RunToEnd(p, ListParameters(bare, name), std::nullopt),
+                   kArchiverStopped)
+             ? Verdict::kOtherPassword
+             : Verdict::kDamaged;
+}
 
 // The own archives of `folder`, newest first.
 std::vector<std::string> OwnArchives(Platform& p, const std::string& folder) {
@@ -82,7 +124,8 @@ JobOutcome VerifyJob(AppState& app, const RestoreRequest& request,
       archiver->WaitForExit();
     }
     if (host.CancelAsked()) break;
-    tested.push_back({name, ArchiverResult(archiver.get())});
+    const ArchiverOutcome outcome = ArchiverResult(archiver.get());
+    tested.push_back({name, outcome, VerdictOf(p, in, name, outcome)});
   }
   host.ShowStep(JobStep::kResting);
   if (host.CancelAsked()) {
@@ -95,16 +138,22 @@ JobOutcome VerifyJob(AppState& app, const RestoreRequest& request,
   size_t good = 0;
   int first_code = 0;
   for (const Tested& t : tested) {
-    std::string line;
-    if (t.outcome.succeeded()) {
+    if (t.verdict == Verdict::kGood) {
       ++good;
-      line = app.strings.Format("LogMessages", "LogVerifyGood", t.name);
-    } else {
-      const int code = ArchiverExitCode(t.outcome);
-      if (first_code == 0) first_code = code;
-      line = app.strings.Format("LogMessages", "LogVerifyDamaged", t.name,
-                                std::to_string(code));
+      const std::string line =
+          app.strings.Format("LogMessages", "LogVerifyGood", t.name);
+      WriteLog(p, kLogName, line);
+      list += line + "\n";
+      continue;
     }
+    const int code = ArchiverExitCode(t.outcome);
+    if (first_code == 0) first_code = code;
+    const char* key = t.verdict == Verdict::kNoPassword ? "LogVerifyNoPassword"
+                      : t.verdict == Verdict::kOtherPassword
+                          ? "LogVerifyOtherPassword"
+                          : "LogVerifyDamaged";
+    const std::string line =
+        app.strings.Format("LogMessages", key, t.name, std::to_string(code));
     WriteLog(p, kLogName, line);
     list += line + "\n";
   }

@@ -59,9 +59,8 @@ TEST_F(VerifyTest, EveryOwnArchiveIsTestedAndNamedNoneIsTouched) {
   EXPECT_EQ(Log(),
             std::string("The backup \"Quillvault_OFFICE-PC_user1_20250307.7z\" is good.") +
                 kStamp +
-                "The backup \"Quillvault_OFFICE-PC_user1_20250305.7z\" failed "
-                "7-Zip's test (exit code 2): it is damaged, or was made with "
-                "another password." + kStamp +
+                "The backup \"Quillvault_OFFICE-PC_user1_20250305.7z\" is "
+                "damaged: it failed 7-Zip's test (exit code 2)." + kStamp +
                 "Backups verified: 1 of 2 are good." + kStamp);
   ASSERT_EQ(fake_.dialogs.boxes.size(), 1u);
   EXPECT_EQ(fake_.dialogs.boxes[0].icon, BoxIcon::kError);
@@ -92,6 +91,68 @@ TEST_F(VerifyTest, TheStoredPasswordGoesToEachTestOnItsInput) {
     EXPECT_NE(start.parameters.find("-sccUTF-8"), std::string::npos);
     ASSERT_TRUE(start.options.input.has_value());
     EXPECT_EQ(*start.options.input, PasswordInput("secret words"));
+  }
+}
+
+// 7-Zip ends a wrong password and damaged data with the same code; the
+// verification tells them apart by listing. The stand-in follows 7-Zip:
+// an archive with encrypted names asks for its password even to be listed
+// (255 when its input has ended), and opens only with its own.
+TEST_F(VerifyTest, APasswordItLacksIsNotCalledDamage) {
+  const std::string name = "Quillvault_OFFICE-PC_user1_20250307.7z";
+  struct Case {
+    const char* archive_password;  // null: not encrypted
+    bool damaged;
+    const char* stored;            // null: none stored
+    const char* said;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {nullptr, false, nullptr, "is good.", 0},
+      {"a", false, "a", "is good.", 0},
+      {"a", false, nullptr,
+       "is protected by a password that is not stored here, so it could not "
+       "be tested.", 255},
+      {"a", false, "b",
+       "does not open with the stored password: it was made with another "
+       "password, or it is damaged (exit code 2).", 2},
+      {"a", true, "a", "is damaged: it failed 7-Zip's test (exit code 2).", 2},
+      {nullptr, true, "a", "is damaged: it failed 7-Zip's test (exit code 2).", 2},
+      {nullptr, true, nullptr, "is damaged: it failed 7-Zip's test (exit code 2).", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.archive_password ? c.archive_password : "-") +
+                 (c.damaged ? " damaged, stored " : " whole, stored ") +
+                 (c.stored ? c.stored : "-"));
+    fake_.launcher.on_start = [&](const RecordedStart& start) {
+      const std::string command = CommandOperands(start.parameters).at(0);
+      const std::optional<std::string> given = start.options.input;
+      int code = 0;
+      if (c.archive_password != nullptr) {
+        if (!given) {
+          code = 255;
+        } else if (*given != PasswordInput(c.archive_password)) {
+          code = 2;
+        }
+      }
+      if (code == 0 && command == "t" && c.damaged) code = 2;
+      fake_.launcher.scripts["7z.exe"].exit_code = code;
+    };
+    fake_.fs.nodes_.clear();
+    fake_.fs.AddFile(std::string(kFolder) + name, "archive");
+    fake_.dialogs.boxes.clear();
+    sealed_.clear();
+    if (c.stored) {
+      ASSERT_TRUE(StorePassword(app_, c.stored, &sealed_));
+    }
+    const JobOutcome outcome = Verify(host_);
+    EXPECT_EQ(outcome.exit_code, c.exit_code);
+    ASSERT_FALSE(fake_.dialogs.boxes.empty());
+    EXPECT_NE(fake_.dialogs.boxes.back().text.find(
+                  "\"" + name + "\" " + c.said),
+              std::string::npos)
+        << fake_.dialogs.boxes.back().text;
+    EXPECT_EQ(fake_.fs.Content(std::string(kFolder) + name), "archive");
   }
 }
 

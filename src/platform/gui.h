@@ -88,6 +88,8 @@ enum class Control {
   TextWarnDays,
   WarnDaysSpin,
   TextWarnHint,
+  // The warning sign before the standing line, shown only when it warns.
+  StandingIcon,
   kCount
 };
 
@@ -128,6 +130,7 @@ enum class ControlKind {
   kCombo,
   kTabPanel,
   kStatusBar,
+  kWarningIcon,  // the system's warning sign, small icon size
 };
 
 /// Option buttons clear only the others of their own group.
@@ -157,6 +160,9 @@ struct MenuEntry {
   std::string text;
 };
 
+/// The sign a tray notification carries.
+enum class NoticeIcon { kInformation, kWarning };
+
 enum class EventKind {
   kNone,            // the wait timed out
   kControl,         // a click, a change of the track bar or the combo box
@@ -167,6 +173,7 @@ enum class EventKind {
   kTimer,           // a tick of the window timer
   kProgramEnded,    // the program given to WaitEvent has ended
   kShowRequest,     // a second start asked this window to come forward
+  kNoticeEnded,     // a tray notification timed out or was closed
 };
 
 struct Event {
@@ -233,7 +240,8 @@ class Gui {
   virtual void SetTrayTooltip(const std::string& tooltip) = 0;
   /// A notification from the tray icon (a balloon), when it is shown.
   virtual void ShowTrayNotification(const std::string& title,
-                                    const std::string& text) = 0;
+                                    const std::string& text,
+                                    NoticeIcon icon) = 0;
   virtual void SetMenuItemEnabled(MenuItem item, bool enabled) = 0;
   /// Shows the pop-up menu at the mouse position; a choice arrives as a
   /// kMenu event.

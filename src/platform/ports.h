@@ -334,6 +334,10 @@ class System {
   virtual std::string UserLanguageName() = 0;
   /// The complete content of an embedded data block.
   virtual std::string_view PayloadData(Payload which) = 0;
+  /// When the Task Scheduler will next start the task of that name, in
+  /// local time; nothing when there is no such task, it has no next run or
+  /// the scheduler cannot tell.
+  virtual std::optional<LocalTime> NextTaskRun(const std::string& task_name) = 0;
 };
 
 /// Keeps a secret so that only the current user on this computer can read it

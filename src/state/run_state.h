@@ -44,6 +44,11 @@ struct RunState {
   /// Said once by the status line when the window first rests: what the
   /// start-up finished of a restore that was cut off.
   std::string notice;
+  /// The tray icon was put up only to carry a notice while the window is
+  /// shown; it goes when the notice ends.
+  bool notice_icon = false;
+  /// The scheduled task was there at the last look.
+  bool task_present = false;
   /// The language list's choices after its prompt, in the list's order.
   std::vector<LanguageChoice> languages;
 };

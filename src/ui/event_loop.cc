@@ -179,7 +179,9 @@ void RunJob(AppState& app, Gui& gui, Job job) {
   app.run.job_status_shown = true;
   if (!gui.MainWindowShown()) {
     gui.ShowTrayNotification(app.strings.GetText("MainWindow", "WinTitle"),
-                             said);
+                             said, outcome.end == JobEnd::kFailed
+                                       ? NoticeIcon::kWarning
+                                       : NoticeIcon::kInformation);
   }
 }
 
@@ -272,6 +274,7 @@ Next OnCloseRequest(AppState& app, Gui& gui) {
   // tooltip, and the notification area adds no second one: replace it.
   gui.RemoveTrayIcon();
   gui.AddTrayIcon(TrayTooltip(app.strings));
+  app.run.notice_icon = false;  // the tray's own icon from now on
   gui.ShowMainWindow(WindowShow::kHide);
   return Next::kGoOn;
 }
@@ -317,6 +320,11 @@ Next Dispatch(AppState& app, Gui& gui, ShellLinks& links,
     case EventKind::kShowRequest:
       gui.ShowMainWindow(WindowShow::kRestore);
       gui.RemoveTrayIcon();
+      break;
+    case EventKind::kNoticeEnded:
+      // The icon put up only to carry a notice goes with it.
+      if (app.run.notice_icon && gui.MainWindowShown()) gui.RemoveTrayIcon();
+      app.run.notice_icon = false;
       break;
     default:
       break;  // timer ticks, an ended wait

@@ -107,7 +107,7 @@ bool BuildMainWindow(AppState& app, Gui& gui) {
   BuildPopUpMenu(app, gui);
   ApplySettings(app, gui);
   if (!app.run.profile_present) gui.SetStatusText(RestingStatus(app));
-  AnnounceStanding(app, gui, ShowStanding(app, gui));
+  AnnounceStanding(app, gui, ShowStanding(app, gui), TrayTooltip(app.strings));
   return true;
 }
 

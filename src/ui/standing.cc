@@ -1,6 +1,7 @@
 #include "ui/standing.h"
 
 #include "base/text.h"
+#include "schedule/task.h"
 #include "settings/settings.h"
 
 namespace qv {
@@ -51,7 +52,8 @@ std::string Today(const LocalTime& t) {
 }  // namespace
 
 StandingLine StandingLineOf(StringTable& strings, const BackupStanding& s,
-                            const LocalTime& now) {
+                            const LocalTime& now,
+                            const std::optional<LocalTime>& next_run) {
   StandingLine line;
   if (s.failed) {
     line.warning = true;
@@ -70,6 +72,11 @@ StandingLine StandingLineOf(StringTable& strings, const BackupStanding& s,
   } else if (s.last_success) {
     line.text = LastBackup(strings, *s.last_success, now);
   }
+  // After a failure its reason needs the room, and the next run is no news.
+  if (next_run && !s.failed) {
+    if (!line.text.empty()) line.text += "\n";
+    line.text += strings.Format("MainWindow", "StandingNext", When(*next_run));
+  }
   return line;
 }
 
@@ -78,17 +85,25 @@ StandingLine ShowStanding(AppState& app, Gui& gui) {
   const LocalTime now = p.clock.Now();
   const BackupStanding standing = StandingOf(
       ReadRunHistory(p.fs), now, static_cast<int>(app.run.settings.warn_days));
-  StandingLine line = StandingLineOf(app.strings, standing, now);
+  std::optional<LocalTime> next_run;
+  if (app.run.task_present) next_run = p.system.NextTaskRun(TaskName(app));
+  StandingLine line = StandingLineOf(app.strings, standing, now, next_run);
   gui.SetText(Control::BackupStanding, line.text);
+  gui.SetVisible(Control::StandingIcon, line.warning);
   return line;
 }
 
-void AnnounceStanding(AppState& app, Gui& gui, const StandingLine& line) {
-  if (!line.warning || gui.MainWindowShown()) return;
+void AnnounceStanding(AppState& app, Gui& gui, const StandingLine& line,
+                      const std::string& tooltip) {
+  if (!line.warning) return;
   const std::string today = Today(app.platform.clock.Now());
   if (ReadSettingText(app.prefs, kKeyWarnedOn, "") == today) return;
+  if (gui.MainWindowShown()) {
+    gui.AddTrayIcon(tooltip);
+    app.run.notice_icon = true;
+  }
   gui.ShowTrayNotification(app.strings.GetText("MainWindow", "WinTitle"),
-                           line.text);
+                           line.text, NoticeIcon::kWarning);
   SaveSetting(app.prefs, kKeyWarnedOn, today);
 }
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/fake/fake_gui.h"
 #include "platform/fake/fake_platform.h"
 #include "settings/settings.h"
+#include "ui/event_loop.h"
 #include "ui/main_window.h"
 
 namespace qv {
@@ -68,8 +71,41 @@ TEST(StandingLine, SaysWhenHowLongAgoOrWhatFailed) {
   }
 }
 
-// A scheduled run that failed: a start in the tray says so once a day in a
-// notification; a start with the window shows it on the Main tab only.
+// The task's next start follows on a line of its own, except after a
+// failure, whose reason needs the room.
+TEST(StandingLine, NextScheduledRunFollowsUnlessAFailureIsTold) {
+  StringTable strings;
+  strings.BuildDefaults();
+  const LocalTime now{2026, 12, 15, 9, 30, 0};
+  const LocalTime next{2026, 12, 16, 3, 0, 0};
+  const RunRecord done = Record(RunKind::kBackup, JobEnd::kDone, {2026, 12, 15, 3, 0, 0});
+  const RunRecord failed = Record(RunKind::kScheduledBackup, JobEnd::kFailed,
+                                  {2026, 12, 15, 3, 0, 0}, "7-Zip failed.");
+  const RunRecord old = Record(RunKind::kBackup, JobEnd::kDone, {2026, 12, 1, 3, 0, 0});
+  const struct {
+    std::vector<RunRecord> records;
+    const char* text;
+  } cases[] = {
+      {{}, "Next scheduled backup: 2026-12-16 03:00"},
+      {{done},
+       "Last backup: 2026-12-15 03:00 (today), Quillvault_PC_ann_20261213.7z, "
+       "12 MB\nNext scheduled backup: 2026-12-16 03:00"},
+      {{old},
+       "Warning: the last backup that succeeded was made 14 days ago.\n"
+       "Next scheduled backup: 2026-12-16 03:00"},
+      {{done, failed},
+       "Warning: the scheduled backup of 2026-12-15 03:00 failed. 7-Zip "
+       "failed."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StandingLineOf(strings, StandingOf(c.records, now, 7), now, next)
+                  .text,
+              c.text);
+  }
+}
+
+// A scheduled run that failed: the first start of the day, in the tray or
+// with the window, says so in a notification; the window shows it too.
 class StandingStartTest : public ::testing::Test {
  protected:
   StandingStartTest() : app_(fake_.platform) {
@@ -85,27 +121,49 @@ class StandingStartTest : public ::testing::Test {
   std::vector<std::string> Start(bool in_tray) {
     SaveSetting(app_.prefs, kKeyOpenToTray, in_tray ? 1 : 0);
     app_.run.settings = LoadSettings(app_.prefs);
-    FakeGui gui;
-    EXPECT_TRUE(BuildMainWindow(app_, gui));
-    shown_ = gui.GetText(Control::BackupStanding);
-    return gui.notifications;
+    gui_ = std::make_unique<FakeGui>();
+    EXPECT_TRUE(BuildMainWindow(app_, *gui_));
+    shown_ = gui_->GetText(Control::BackupStanding);
+    return gui_->notifications;
   }
   FakePlatform fake_;
   AppState app_;
+  std::unique_ptr<FakeGui> gui_;
   std::string shown_;
 };
 
 TEST_F(StandingStartTest, AFailureIsAnnouncedOnceADay) {
   const std::string said =
       "Warning: the scheduled backup of 2026-12-14 03:00 failed. 7-Zip failed.";
-  EXPECT_TRUE(Start(false).empty());
+  const std::vector<std::string> first = Start(false);
   EXPECT_EQ(shown_, said);
-  const std::vector<std::string> first = Start(true);
+  EXPECT_TRUE(gui_->at(Control::StandingIcon).visible);
   ASSERT_EQ(first.size(), 1u);
   EXPECT_NE(first[0].find(said), std::string::npos) << first[0];
-  EXPECT_TRUE(Start(true).empty());
+  EXPECT_EQ(gui_->notice_icons, std::vector<NoticeIcon>{NoticeIcon::kWarning});
+  // The icon that carries it while the window is shown goes with it.
+  EXPECT_TRUE(gui_->tray_present);
+  gui_->events.push_back({EventKind::kNoticeEnded, Control::kCount, MenuItem::kCount});
+  gui_->events.push_back({EventKind::kClose, Control::kCount, MenuItem::kCount});
+  gui_->SetState(Control::CheckClose, 0);
+  FakeShellLinks links;
+  links.fs = &fake_.fs;
+  RunEventLoop(app_, *gui_, links);
+  EXPECT_FALSE(gui_->tray_present);
+
+  EXPECT_TRUE(Start(true).empty()) << "once a day";
+  EXPECT_TRUE(Start(false).empty());
+  EXPECT_EQ(shown_, said) << "the window still says it";
   fake_.clock.now.day = 15;
   EXPECT_EQ(Start(true).size(), 1u);
+}
+
+TEST_F(StandingStartTest, NoWarningNoSignAndNoNotice) {
+  AppendRunRecord(fake_.fs, Record(RunKind::kBackup, JobEnd::kDone,
+                                   {2026, 12, 14, 8, 0, 0}));
+  EXPECT_TRUE(Start(false).empty());
+  EXPECT_FALSE(gui_->at(Control::StandingIcon).visible);
+  EXPECT_FALSE(gui_->tray_present);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "schedule/task.h"
+#include "ui/standing.h"
 #include "ui/window_layout.h"
 
 namespace qv {
@@ -98,7 +99,9 @@ void OnCreateTask(AppState& app, Gui& gui) {
     return;
   }
   if (CreateTask(app, schedule)) {
+    app.run.task_present = true;
     ShowTaskPresent(gui);
+    ShowStanding(app, gui);  // with the new task's next run
     return;
   }
   app.platform.dialogs.ShowMessage(
@@ -109,6 +112,8 @@ void OnCreateTask(AppState& app, Gui& gui) {
 
 void OnDeleteTask(AppState& app, Gui& gui) {
   if (!DeleteTask(app)) return;
+  app.run.task_present = false;
+  ShowStanding(app, gui);
   SetGroupEnabled(gui, OptionGroup::kFrequency, true);
   gui.SetEnabled(Control::ButtonCreateTask, true);
   gui.SetVisible(Control::ButtonDeleteTask, false);
@@ -116,7 +121,10 @@ void OnDeleteTask(AppState& app, Gui& gui) {
 }
 
 void CheckTaskAtStartup(AppState& app, Gui& gui) {
-  if (TaskPresent(app)) ShowTaskPresent(gui);
+  app.run.task_present = TaskPresent(app);
+  if (!app.run.task_present) return;
+  ShowTaskPresent(gui);
+  ShowStanding(app, gui);  // now with the task's next run
 }
 
 }  // namespace qv

@@ -174,7 +174,10 @@ TEST_F(TaskTabTest, CreateRunsTheToolWaitsAndEntersTheTaskPresentState) {
   CheckTaskAtStartup(app_, gui_);
   Click(Control::OptionDaily);
   fake_.launcher.starts.clear();
+  fake_.system.next_task_run = LocalTime{2026, 12, 14, 7, 5, 0};
   PressCreate("7", "5");
+  EXPECT_EQ(gui_.GetText(Control::BackupStanding),
+            "Next scheduled backup: 2026-12-14 07:05");
 
   ASSERT_EQ(fake_.launcher.starts.size(), 2u);
   const RecordedStart& create = fake_.launcher.starts[0];
@@ -249,13 +252,21 @@ TEST_F(TaskTabTest, LifecycleFromATaskPresentAtStartUp) {
   tasks_ = {"Quillvault"};
   fake_.launcher.scripts["schtasks"].output =
       Listing({"Quillvault   N/A   Ready"});
+  fake_.system.next_task_run = LocalTime{2026, 12, 15, 3, 0, 0};
+  EXPECT_EQ(gui_.GetText(Control::BackupStanding), "");
   CheckTaskAtStartup(app_, gui_);
   ExpectTaskPresentState();
   EXPECT_EQ(calls_, std::vector<std::string>{"/query"});
+  // The Main tab says when the scheduler starts the task next.
+  EXPECT_EQ(fake_.system.asked_next_runs, std::vector<std::string>{"Quillvault"});
+  EXPECT_EQ(gui_.GetText(Control::BackupStanding),
+            "Next scheduled backup: 2026-12-15 03:00");
 
   OnDeleteTask(app_, gui_);
   EXPECT_EQ(calls_, (std::vector<std::string>{
                         "/query", "/delete /tn Quillvault /f", "/query"}));
+  EXPECT_EQ(gui_.GetText(Control::BackupStanding), "");
+  EXPECT_EQ(fake_.system.asked_next_runs.size(), 1u) << "no task to ask for";
   EXPECT_TRUE(fake_.launcher.starts[1].options.wait);
   EXPECT_TRUE(AllEnabled(OptionGroup::kFrequency, true));
   EXPECT_TRUE(Enabled(Control::ButtonCreateTask));

@@ -23,6 +23,7 @@ constexpr ControlRow kControls[] = {
     {ProfilePathField, K::kReadOnlyField, 1, 40, 25, 400, 20, "", "", ""},
     {BackupLocation, K::kHyperlink, 1, 40, 47, 290, 20, "MainWindow", "BackupLocation", ""},
     {BackupPathField, K::kEditField, 1, 40, 67, 400, 20, "", "", ""},
+    {StandingIcon, K::kWarningIcon, 1, 18, 94, 16, 16, "", "", ""},
     {BackupStanding, K::kLabel, 1, 40, 94, 440, 40, "", "", ""},
     {ButtonCreateBackup, K::kButton, 1, 0, 140, 150, 30, "MainWindow", "ButtonCreateBackup", ""},
     {ButtonSetLocation, K::kButton, 1, 167, 140, 150, 30, "MainWindow", "ButtonSetLocation", ""},

@@ -150,9 +150,11 @@ void FakeGui::SetTrayTooltip(const std::string& tooltip) {
 }
 
 void FakeGui::ShowTrayNotification(const std::string& heading,
-                                   const std::string& text) {
+                                   const std::string& text, NoticeIcon icon) {
   Note(trace, "gui notify " + heading + ": " + text);
-  if (tray_present) notifications.push_back(heading + ": " + text);
+  if (!tray_present) return;
+  notifications.push_back(heading + ": " + text);
+  notice_icons.push_back(icon);
 }
 
 void FakeGui::SetMenuItemEnabled(MenuItem item, bool enabled) {

@@ -55,7 +55,7 @@ class FakeGui : public Gui {
   void RemoveTrayIcon() override;
   void SetTrayTooltip(const std::string& tooltip) override;
   void ShowTrayNotification(const std::string& heading,
-                            const std::string& text) override;
+                            const std::string& text, NoticeIcon icon) override;
   void SetMenuItemEnabled(MenuItem item, bool enabled) override;
   void ShowPopUpMenu() override;
 
@@ -101,6 +101,7 @@ class FakeGui : public Gui {
   std::vector<std::string> tooltip_history;
   /// "title: text" of each notification shown while the tray icon was.
   std::vector<std::string> notifications;
+  std::vector<NoticeIcon> notice_icons;  // one per notification
 
   /// Events handed out by WaitEvent, in order. When none is left, WaitEvent
   /// calls `on_dry` (if set) once more and then returns a close request, so

@@ -259,8 +259,14 @@ class FakeSystem : public System {
   bool AskRunningInstanceToShow() override;
   std::string UserLanguageName() override { return language_name; }
   std::string_view PayloadData(Payload which) override;
+  std::optional<LocalTime> NextTaskRun(const std::string& task_name) override {
+    asked_next_runs.push_back(task_name);
+    return next_task_run;
+  }
 
   std::string command_line = "quillvault.exe";
+  std::optional<LocalTime> next_task_run;
+  std::vector<std::string> asked_next_runs;
   std::string language_name = "English (United States)";
   std::set<std::string> existing_mutexes;
   std::vector<std::string> registered;

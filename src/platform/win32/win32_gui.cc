@@ -147,6 +147,8 @@ NativeStyle StyleFor(const ControlRow& desc, bool first_of_group) {
       return {WC_TABCONTROLW, base | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT};
     case ControlKind::kStatusBar:
       return {STATUSCLASSNAMEW, base, 0};
+    case ControlKind::kWarningIcon:
+      return {L"STATIC", base | SS_ICON | SS_CENTERIMAGE, 0};
   }
   return {L"STATIC", base, 0};
 }
@@ -299,6 +301,16 @@ void Win32Gui::CreateControl(const ControlRow& desc, const std::string& text) {
     case ControlKind::kHyperlink:
       SetWindowSubclass(item.hwnd, LinkProc, 0,
                         reinterpret_cast<DWORD_PTR>(this));
+      break;
+    case ControlKind::kWarningIcon:
+      // The system's own sign (its OEM image shares IDI_WARNING's number),
+      // loaded at the small icon size as a copy this window owns.
+      warning_icon_.Reset(static_cast<HICON>(
+          LoadImageW(nullptr, IDI_WARNING, IMAGE_ICON,
+                     MetricForDpi(SM_CXSMICON, dpi_),
+                     MetricForDpi(SM_CYSMICON, dpi_), 0)));
+      SendMessageW(item.hwnd, STM_SETICON,
+                   reinterpret_cast<WPARAM>(warning_icon_.get()), 0);
       break;
     default:
       break;
@@ -795,14 +807,14 @@ void Win32Gui::SetTrayTooltip(const std::string& tooltip) {
 }
 
 void Win32Gui::ShowTrayNotification(const std::string& title,
-                                    const std::string& text) {
+                                    const std::string& text, NoticeIcon icon) {
   if (main_ == nullptr || !tray_present_) return;
   NOTIFYICONDATAW data{};
   data.cbSize = sizeof data;
   data.hWnd = main_;
   data.uID = kTrayIconId;
   data.uFlags = NIF_INFO;
-  data.dwInfoFlags = NIIF_INFO;
+  data.dwInfoFlags = icon == NoticeIcon::kWarning ? NIIF_WARNING : NIIF_INFO;
   Widen(title).copy(data.szInfoTitle, std::size(data.szInfoTitle) - 1);
   Widen(text).copy(data.szInfo, std::size(data.szInfo) - 1);
   Shell_NotifyIconW(NIM_MODIFY, &data);
@@ -1075,6 +1087,13 @@ LRESULT Win32Gui::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
         case WM_RBUTTONDBLCLK: {
           Event event;
           event.kind = EventKind::kTray;
+          Push(event);
+          break;
+        }
+        case NIN_BALLOONTIMEOUT:
+        case NIN_BALLOONHIDE: {
+          Event event;
+          event.kind = EventKind::kNoticeEnded;
           Push(event);
           break;
         }

@@ -65,7 +65,7 @@ class Win32Gui : public Gui {
   void RemoveTrayIcon() override;
   void SetTrayTooltip(const std::string& tooltip) override;
   void ShowTrayNotification(const std::string& title,
-                            const std::string& text) override;
+                            const std::string& text, NoticeIcon icon) override;
   void SetMenuItemEnabled(MenuItem item, bool enabled) override;
   void ShowPopUpMenu() override;
 
@@ -151,6 +151,7 @@ class Win32Gui : public Gui {
   UniqueIcon icon_big_;
   UniqueIcon icon_small_;
   UniqueIcon tray_icon_;
+  UniqueIcon warning_icon_;
   bool tray_present_ = false;
   HMENU menu_ = nullptr;
   std::vector<UniqueBitmap> menu_bitmaps_;

@@ -89,6 +89,7 @@ class Win32System : public System {
   bool AskRunningInstanceToShow() override;
   std::string UserLanguageName() override;
   std::string_view PayloadData(Payload which) override;
+  std::optional<LocalTime> NextTaskRun(const std::string& task_name) override;
 };
 
 }  // namespace qv

@@ -101,6 +101,8 @@ class ComApartment {
 
   /// False when COM could not be set up on this thread.
   bool ok() const { return SUCCEEDED(result_); }
+  /// COM can be used: set up here, or already in the other apartment kind.
+  bool usable() const { return ok() || result_ == RPC_E_CHANGED_MODE; }
 
  private:
   HRESULT result_;

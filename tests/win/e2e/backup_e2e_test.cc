@@ -394,7 +394,7 @@ TEST_F(BackupE2E, VerifyNamesTheDamagedArchiveAndLeavesEveryOneInPlace) {
     EXPECT_NE(log.find("The backup \"" + name + "\" is good."), std::string::npos)
         << log;
   }
-  EXPECT_NE(log.find("The backup \"" + older + "\" failed 7-Zip's test (exit code 2)"),
+  EXPECT_NE(log.find("The backup \"" + older + "\" is damaged: it failed 7-Zip's test (exit code 2)"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("Backups verified: 2 of 3 are good."), std::string::npos) << log;

@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "jobs/encryption.h"
+#include "jobs/verify.h"
 #include "jobs_in_process.h"
 #include "settings/settings.h"
 
@@ -124,6 +125,53 @@ TEST_F(EncryptionWin, WrongPasswordLeavesTheProfileAsItWas) {
   gui_.password_answers = {PasswordEntry{kAscii, ""}};
   Restore(Archive());
   EXPECT_EQ(LastBox(), "Success: Restore Completed");
+}
+
+// Verify with the genuine 7-Zip, which ends a wrong password and damaged
+// data with the same code: an archive of another password, one damaged and
+// one whose password is not stored are each named for what they are.
+TEST_F(EncryptionWin, VerifyTellsAnotherPasswordFromDamage) {
+  const std::string backups = work_ + "\\backups\\";
+  const std::string other = "Quillvault_QV-PC_tester_20240101.7z";
+  const std::string damaged = "Quillvault_QV-PC_tester_20240102.7z";
+  TurnOn(kAscii);
+  Backup();
+  ASSERT_TRUE(MoveFileW(W(Archive()).c_str(), W(backups + other).c_str()));
+  TurnOn("another password");
+  Backup();
+  std::string bytes;
+  ASSERT_TRUE(ReadBytes(Archive(), &bytes));
+  bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x01);
+  ASSERT_TRUE(WriteBytes(backups + damaged, bytes));
+  const std::string today = Archive().substr(backups.size());
+
+  auto verify = [&] {
+    WindowJobHost host(app_, gui_);
+    return RunVerify(app_, RestoreRequestFor(app_.run.settings), host);
+  };
+  const JobOutcome outcome = verify();
+  EXPECT_EQ(outcome.exit_code, 2);
+  const std::string said = LastBox();
+  for (const std::string& line :
+       {"\"" + today + "\" is good.",
+        "\"" + damaged + "\" is damaged: it failed 7-Zip's test (exit code 2).",
+        "\"" + other + "\" does not open with the stored password: it was "
+                       "made with another password, or it is damaged (exit "
+                       "code 2).",
+        std::string("Backups verified: 1 of 3 are good.")}) {
+    EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+  }
+
+  // A password that cannot be read back, as after a reinstall of Windows.
+  app_.run.settings.password_dpapi = "not a protected value";
+  const JobOutcome unreadable = verify();
+  EXPECT_NE(unreadable.exit_code, 0);
+  EXPECT_NE(LastBox().find("\"" + today + "\" is protected by a password "
+                           "that is not stored here, so it could not be "
+                           "tested."),
+            std::string::npos)
+      << LastBox();
+  EXPECT_EQ(ListFolder(backups).size(), 3u);
 }
 
 TEST_F(EncryptionWin, NoCommandLineAndNoSettingsLineHoldsThePassword) {

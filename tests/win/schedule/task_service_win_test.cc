@@ -196,6 +196,26 @@ TEST_F(TaskServiceTest, EveryFormRegistersWithItsSettings) {
   e2e::RemoveTree(folder);
 }
 
+// The next run comes from the scheduler itself, never from a guess. Wine 8's
+// scheduler does not compute it (its getter is a stub), so the answer there
+// is "cannot tell"; a scheduler that can must name the trigger's time.
+TEST_F(TaskServiceTest, NextRunIsTheSchedulersAnswer) {
+  const std::string folder = e2e::MakeTempFolder("task-next");
+  const std::string name = "QuillvaultNext";
+  DeleteTask(name);
+  EXPECT_FALSE(ports_.system.NextTaskRun(name).has_value()) << "no such task";
+  ASSERT_TRUE(RegisterTask(platform_, {"Daily", "", "", "07", "05"}, name,
+                           folder + "\\"));
+  const std::optional<LocalTime> next = ports_.system.NextTaskRun(name);
+  if (next) {
+    EXPECT_EQ(next->hour, 7);
+    EXPECT_EQ(next->minute, 5);
+  }
+  EXPECT_FALSE(ports_.system.NextTaskRun("").has_value());
+  DeleteTask(name);
+  e2e::RemoveTree(folder);
+}
+
 TEST_F(TaskServiceTest, ARefusedRegistrationLeavesNoTaskAndNoFile) {
   // The tool takes the name's second word for an unknown option.
   DeleteTask("My");

@@ -32,6 +32,7 @@ std::string ClassOf(ControlKind kind) {
   switch (kind) {
     case ControlKind::kLabel:
     case ControlKind::kHyperlink:
+    case ControlKind::kWarningIcon:
       return "static";
     case ControlKind::kReadOnlyField:
     case ControlKind::kEditField:
@@ -219,9 +220,12 @@ bool NamingLabel(Control c) {
          c == Control::LanguageName;
 }
 
+// The warning sign shows only while the standing line warns; this start
+// has no history, so there is nothing to warn of.
 bool StartsHidden(Control c) {
   return c == Control::TextMonth || c == Control::ButtonDeleteTask ||
-         c == Control::ButtonOpenLocation || NamingLabel(c);
+         c == Control::ButtonOpenLocation || c == Control::StandingIcon ||
+         NamingLabel(c);
 }
 
 bool StartsDisabled(Control c) {
