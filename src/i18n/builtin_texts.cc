@@ -251,6 +251,10 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"LogVerifySummary", "Backups verified: %1 of %2 are good."},
     {"LogVerifyNone", "There is no backup of this computer and user in \"%1\" to verify."},
     {"LogVerifyCancelled", "Verification cancelled."},
+    // %1 the day's archive.
+    {"LogBackupBusy",
+     "Backup failed: another backup is writing \"%1\" right now; this one "
+     "made nothing."},
     // %1 the Backup folder.
     {"LogFolderUnreachable",
      "Backup failed: the backup folder \"%1\" cannot be reached; its drive "

@@ -93,6 +93,7 @@ constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
     {"LogMessages", "LogVerifyGood"},
     {"LogMessages", "LogVerifyDamaged"},
     {"LogMessages", "LogVerifyNoPassword"},
+    {"LogMessages", "LogBackupBusy"},
     {"LogMessages", "LogVerifyOtherPassword"},
     {"LogMessages", "LogVerifySummary"},
     {"LogMessages", "LogVerifyNone"},

@@ -267,10 +267,18 @@ JobOutcome RunBackupCore(AppState& app, const BackupRequest& request,
   Platform& p = app.platform;
   // A profile still set aside by a cut-off restore is put back first.
   FinishInterruptedRestore(p, app.strings, in.profile);
+  // One run at a time writes a day's archive: two would pick the same fresh
+  // name, and each clears away fresh archives it takes for left-overs.
+  std::unique_ptr<FileTurn> turn;
   const std::string refusal = BackupRefusal(app, in);
   JobOutcome outcome = JobOutcome::Failed(1, refusal);
+  if (refusal.empty() && !(turn = p.fs.TakeTurn(ArchivePath(in)))) {
+    outcome = JobOutcome::Failed(
+        kExitBackupBusy,
+        app.strings.Format("LogMessages", "LogBackupBusy", ArchivePath(in)));
+  }
   ClientRestart restart(p.launcher, request, in, host);
-  if (refusal.empty()) {
+  if (refusal.empty() && turn) {
     std::vector<ProfilePlace> elsewhere = ProfilesToAdd(app, in);
     // Listed before the snapshot, which copies no link: the log names each
     // either way, and the direct way leaves them out by name.

@@ -26,6 +26,9 @@ inline constexpr int kExitBackupFolderUnreachable = 21;
 /// Exit code of a run whose archiver failed in a Backup folder that takes
 /// no new file (Windows' code for write-protected media).
 inline constexpr int kExitBackupFolderUnwritable = 19;
+/// Exit code of a run that found another backup writing the same archive
+/// and made nothing (Windows' code for a file another process is using).
+inline constexpr int kExitBackupBusy = 32;
 
 /// The Activity log line for the outcome: the success line names the Backup
 /// folder; a failure line names the archive and the exit code.

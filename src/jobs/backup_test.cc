@@ -551,6 +551,30 @@ TEST_F(UnattendedBackupTest, UnreachableOrUnwritableFolderIsNamedWithItsCode) {
   }
 }
 
+// Another run holds the day's archive (its fresh archive is being written):
+// this one waits for its turn, and when the wait gives up it makes nothing
+// and removes nothing of the other's.
+TEST_F(UnattendedBackupTest, AnotherRunWritingTheDaysArchiveIsNotDisturbed) {
+  fake_.fs.AddFile(archive_, "yesterday's run");
+  fake_.fs.AddFile(kFreshArchive, "being written by the other run");
+  fake_.fs.refuse_turns = true;
+  EXPECT_EQ(Run(), kExitBackupBusy);
+  const std::string said = "Backup failed: another backup is writing \"" +
+                           archive_ + "\" right now; this one made nothing.";
+  EXPECT_EQ(Log(), said + kStamp);
+  EXPECT_EQ(fake_.fs.Content(kFreshArchive), "being written by the other run");
+  EXPECT_EQ(fake_.fs.Content(archive_), "yesterday's run");
+  for (const std::string& start : Starts()) {
+    EXPECT_EQ(start.find("7z.exe"), std::string::npos) << start;
+  }
+  fake_.fs.refuse_turns = false;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(fake_.fs.turns_held.empty() ||
+              std::all_of(fake_.fs.turns_held.begin(), fake_.fs.turns_held.end(),
+                          [](const auto& held) { return held.second == 0; }))
+      << "every turn ends with its run";
+}
+
 TEST_F(UnattendedBackupTest, ArchiverThatCannotStartIsAFailure) {
   fake_.launcher.scripts["7z.exe"].start_fails = true;
   EXPECT_EQ(Run(), kExitArchiverNotStarted);
