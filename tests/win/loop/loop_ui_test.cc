@@ -7,6 +7,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -131,6 +132,37 @@ class LoopUiTest : public ::testing::Test {
   std::unique_ptr<AppUnderTest> app_;
   HANDLE process_ = nullptr;
 };
+
+// The libraries of single actions are not loaded by the start; the first
+// password then protects itself, which loads the data protection library.
+TEST_F(LoopUiTest, StartLoadsNoLibraryOfASingleActionAndTheFirstPasswordWorks) {
+  Launch();
+  auto loaded = [&](const std::string& dll) {
+    const std::vector<std::string> modules = app_->LoadedModules();
+    return std::find(modules.begin(), modules.end(), dll) != modules.end();
+  };
+  ASSERT_TRUE(loaded("user32.dll")) << "the module list is read";
+  for (const char* dll : {"comdlg32.dll", "crypt32.dll", "oleaut32.dll"}) {
+    EXPECT_FALSE(loaded(dll)) << dll;
+  }
+  app_->ShowTab(1);
+  Click(Control::ButtonSetPassword);
+  std::vector<std::string> texts;
+  const HWND dialog = app_->WaitForDialog(&texts);
+  ASSERT_NE(dialog, nullptr);
+  // The dialog's two fields (password and confirmation), as the user types
+  // into them.
+  constexpr int kPasswordId = 101;
+  constexpr int kConfirmId = 103;
+  for (int id : {kPasswordId, kConfirmId}) {
+    SendMessageW(GetDlgItem(dialog, id), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(L"first password"));
+  }
+  SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(WaitFor([&] { return Setting("PasswordDpapi").size() > 20; }))
+      << Setting("PasswordDpapi");
+  EXPECT_TRUE(loaded("crypt32.dll"));
+}
 
 TEST_F(LoopUiTest, CloseWithCheckCloseGoesToTheTray) {
   Launch({{"CloseToTray", "1"}});

@@ -7,6 +7,7 @@
 // After <windows.h>, which it builds on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -242,6 +243,13 @@ TEST_F(JobsUiTest, BackupFromTheButtonEndsTheClientAndStartsItAgain) {
 
 TEST_F(JobsUiTest, RestoreRoundTripGivesBackTheProfileByteForByte) {
   Launch(/*reopen=*/0);
+  // The file dialog's library loads with the first file dialog, not before.
+  auto dialogs_loaded = [&] {
+    const std::vector<std::string> modules = app_->LoadedModules();
+    return std::find(modules.begin(), modules.end(), "comdlg32.dll") !=
+           modules.end();
+  };
+  EXPECT_FALSE(dialogs_loaded());
   const e2e::Tree backed_up = e2e::ReadTree(profile_);
   ASSERT_GT(backed_up.size(), 15u);
   BackupNow();
@@ -257,6 +265,7 @@ TEST_F(JobsUiTest, RestoreRoundTripGivesBackTheProfileByteForByte) {
   const SeenBox done = Restore(Archive());
   EXPECT_EQ(done.title, "Success") << done.text;
   EXPECT_EQ(done.text, "Restore Completed");
+  EXPECT_TRUE(dialogs_loaded());
   const e2e::Tree restored = e2e::ReadTree(profile_);
   EXPECT_TRUE(restored == backed_up) << e2e::Differences(restored, backed_up);
   ExpectNothingBesideTheProfile();

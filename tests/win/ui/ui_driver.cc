@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -322,6 +323,25 @@ e2e::SeenBox AppUnderTest::AnswerNextDialog(int button, DWORD timeout_ms) {
   WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); },
           timeout_ms);
   return seen;
+}
+
+std::vector<std::string> AppUnderTest::LoadedModules() const {
+  std::vector<std::string> names;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE,
+                                             process_.dwProcessId);
+  if (snapshot == INVALID_HANDLE_VALUE) return names;
+  MODULEENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Module32FirstW(snapshot, &entry); more;
+       more = Module32NextW(snapshot, &entry)) {
+    std::string name = e2e::U(entry.szModule);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) {
+      return static_cast<char>(std::tolower(c));
+    });
+    names.push_back(name);
+  }
+  CloseHandle(snapshot);
+  return names;
 }
 
 DWORD AppUnderTest::End(int quit_command, DWORD timeout_ms) {

@@ -77,6 +77,8 @@ class AppUnderTest {
   int CurrentTab() const;
   /// The window that has the keyboard focus in the program.
   HWND Focus() const;
+  /// The file names of the modules loaded in the program, lower case.
+  std::vector<std::string> LoadedModules() const;
 
   /// The first dialog window (message box, folder or file dialog) the
   /// program shows within the time; null if none. `texts` gets the texts of
