@@ -2,7 +2,10 @@
 # What the idle program costs: the CPU time quillvault.exe uses under Wine
 # while nobody touches it, with the window shown and with the program in the
 # notification area, beside an empty Win32 window built with the same flags
-# (qv_empty_window), measured in the same run. The CPU time is read from /proc/<pid>/stat (utime +
+# (qv_empty_window), without and with an icon in the notification area,
+# measured in the same run. The program's figures are also given against the
+# empty window with its icon, beside the floor of 30 ms per 30 s that an idle
+# program is held to. The CPU time is read from /proc/<pid>/stat (utime +
 # stime) of the program's process and of the Wine server, at the start and at
 # the end of the quiet period. Prints a table; removes everything it made.
 #
@@ -73,8 +76,8 @@ prepare() { # folder exe open_to_tray
 
 # Prints the program's and the server's CPU use over the quiet period, in
 # percent of one core, and the CPU seconds both used together.
-measure() { # folder
-  (cd "$1" && exec $QV_NO_ASLR "$QV_WINE" quillvault.exe </dev/null >/dev/null 2>&1) &
+measure() { # folder [arguments]
+  (cd "$1" && exec $QV_NO_ASLR "$QV_WINE" quillvault.exe ${2:-} </dev/null >/dev/null 2>&1) &
   pid=$!
   sleep "$settle"
   if [ -n "${QV_IDLE_POINTER:-}" ]; then
@@ -100,20 +103,39 @@ measure() { # folder
   awk -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v hz="$hz" -v t="$secs" \
     'BEGIN { printf "%8.3f %%  %8.3f %%  %6.2f s\n",
              100 * p / hz / t, 100 * s / hz / t, (p + s) / hz }'
+  total_ms=$(((p1 - p0 + s1 - s0) * 1000 / hz))
 }
 
 echo
 echo "CPU use while idle, over $secs s (percent of one core; CLK_TCK $hz)"
 printf '%-28s %10s  %10s  %8s\n' "program, state" "program" "wineserver" "total"
-for kind in shown tray empty; do
+for kind in shown tray empty emptytray; do
   folder="$run/$kind"
+  arguments=
   case $kind in
     shown) prepare "$folder" "$exe" 0; label="quillvault, window shown" ;;
     tray) prepare "$folder" "$exe" 1; label="quillvault, in the tray" ;;
     empty) prepare "$folder" "$empty_exe" 0; label="empty window" ;;
+    emptytray)
+      prepare "$folder" "$empty_exe" 0
+      arguments=/tray
+      label="empty window with tray icon"
+      ;;
   esac
   printf '%-28s ' "$label"
-  measure "$folder"
+  measure "$folder" "$arguments"
+  eval "ms_$kind=\$total_ms"
+done
+echo
+# The floor scales with the quiet period: 30 ms for each 30 s, 1 ms a second.
+floor_ms=$secs
+for kind in shown tray; do
+  eval "ms=\$ms_$kind"
+  over=$((ms - ms_emptytray))
+  verdict="within"
+  [ "$over" -le "$floor_ms" ] || verdict="ABOVE"
+  printf 'quillvault %-6s against the empty window with tray icon: %+d ms (%s the floor of %d ms)\n' \
+    "$kind" "$over" "$verdict" "$floor_ms"
 done
 echo
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"

@@ -229,6 +229,8 @@ class Gui {
   virtual void ShowMainWindow(WindowShow how) = 0;
   /// True while the main window is shown (not hidden in the tray).
   virtual bool MainWindowShown() = 0;
+  /// Paints the shown window and its controls now, before the next wait.
+  virtual void PaintNow() = 0;
   /// The share of a job done on the window's taskbar button, 0..100; -1
   /// takes the progress away.
   virtual void SetTaskbarProgress(int percent) = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -737,12 +738,20 @@ TEST(WindowShellTest, ChecksTheShortcutAndWaitsWithoutALimit) {
   PrepareSettings(app.prefs);
   app.run.settings = LoadSettings(app.prefs);
   FakeGui gui;
+  gui.trace = &fake.trace;
   EndWhenDry(gui);
   FakeShellLinks links;
   gui.events = {Of(EventKind::kTimer)};
   WindowShell shell(gui, links);
   shell.Run(app);
   EXPECT_FALSE(gui.at(Control::ButtonDesktopShortcut).enabled);
+  // Painted before the task tool is asked about the task.
+  const std::vector<std::string>& steps = fake.trace;
+  const auto paint = std::find(steps.begin(), steps.end(), "gui paint");
+  const auto query = std::find(steps.begin(), steps.end(), "start schtasks /query");
+  ASSERT_NE(paint, steps.end());
+  ASSERT_NE(query, steps.end());
+  EXPECT_LT(paint - steps.begin(), query - steps.begin());
   EXPECT_EQ(gui.wait_timeouts,
             (std::vector<uint32_t>{kWaitForever, kWaitForever}));
 }

@@ -15,6 +15,9 @@ void WindowShell::Run(AppState& app) {
         BoxButtons::kOk);
     return;
   }
+  // The window shows whole before the task tool and the shell are asked:
+  // what they find fills in after.
+  gui_.PaintNow();
   CheckTaskAtStartup(app, gui_);
   CheckShortcutAtStartup(app, gui_);
   RunEventLoop(app, gui_, links_);

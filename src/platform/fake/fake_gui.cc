@@ -149,6 +149,8 @@ void FakeGui::SetTrayTooltip(const std::string& tooltip) {
   tooltip_history.push_back(tooltip);
 }
 
+void FakeGui::PaintNow() { Note(trace, "gui paint"); }
+
 void FakeGui::ShowTrayNotification(const std::string& heading,
                                    const std::string& text, NoticeIcon icon) {
   Note(trace, "gui notify " + heading + ": " + text);

@@ -49,6 +49,7 @@ class FakeGui : public Gui {
 
   void ShowMainWindow(WindowShow how) override;
   bool MainWindowShown() override;
+  void PaintNow() override;
   void SetTaskbarProgress(int percent) override;
   void SetStayOnTop(bool on_top) override;
   void AddTrayIcon(const std::string& tooltip) override;

@@ -745,6 +745,12 @@ bool Win32Gui::MainWindowShown() {
   return main_ != nullptr && IsWindowVisible(main_) != FALSE;
 }
 
+void Win32Gui::PaintNow() {
+  if (main_ == nullptr || IsWindowVisible(main_) == FALSE) return;
+  RedrawWindow(main_, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 // The taskbar object is asked afresh each time: a job sets it once a second
 // at most, and a taskbar that was re-created meanwhile is reached too.
 void Win32Gui::SetTaskbarProgress(int percent) {

@@ -59,6 +59,7 @@ class Win32Gui : public Gui {
 
   void ShowMainWindow(WindowShow how) override;
   bool MainWindowShown() override;
+  void PaintNow() override;
   void SetTaskbarProgress(int percent) override;
   void SetStayOnTop(bool on_top) override;
   void AddTrayIcon(const std::string& tooltip) override;

@@ -1,8 +1,14 @@
 // The yardstick of the window benchmark: a program that only opens an empty
 // window of the main window's inner size, centred, and waits for messages.
 // Built with the program's own flags, so the difference between the two is
-// what the program's start-up, controls, tray menu and icons cost.
+// what the program's start-up, controls, tray menu and icons cost. With
+// "/tray" on its command line it also puts an icon into the notification
+// area, the yardstick of the program resting there.
 #include <windows.h>
+// After <windows.h>, which it builds on.
+#include <shellapi.h>
+
+#include <cwchar>
 
 namespace {
 
@@ -40,13 +46,37 @@ HWND OpenWindow(HINSTANCE instance) {
                          nullptr, nullptr, instance, nullptr);
 }
 
+// The shell is loaded only for the icon, so that the plain window's figures
+// hold no library it does not use.
+bool AddTrayIcon(HWND window) {
+  HMODULE shell = LoadLibraryW(L"shell32.dll");
+  if (shell == nullptr) return false;
+  using NotifyIcon = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAW);
+  const auto notify = reinterpret_cast<NotifyIcon>(
+      reinterpret_cast<void (*)()>(GetProcAddress(shell, "Shell_NotifyIconW")));
+  if (notify == nullptr) return false;
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = window;
+  data.uID = 1;
+  data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
+  data.uCallbackMessage = WM_APP + 1;
+  data.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  wcscpy(data.szTip, kTitle);
+  return notify(NIM_ADD, &data) != FALSE;
+}
+
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line,
+                    int show) {
   HWND window = OpenWindow(instance);
   if (window == nullptr) return 1;
   ShowWindow(window, show);
   UpdateWindow(window);
+  if (std::wcsstr(command_line, L"/tray") != nullptr && !AddTrayIcon(window)) {
+    return 2;
+  }
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
