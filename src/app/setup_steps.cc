@@ -23,7 +23,10 @@ int RemoveTaskStep(AppState& app) {
   const int64_t language = read ? settings.language : kLanguageAtCreation;
   app.strings.LoadLanguage(
       LanguageFilePath(p.env.CurrentDirectory(), language), app.prefs);
-  if (!TaskPresent(app)) return 0;
+  const std::optional<bool> present =
+      FindTask(p.launcher, p.text, TaskName(app));
+  if (!present) return kExitSetupStepFailed;
+  if (!*present) return 0;
   return DeleteTask(app) ? 0 : kExitSetupStepFailed;
 }
 

@@ -372,7 +372,11 @@ TEST_F(StartupTest, RemoveTaskEndsWithZeroOnlyWhenTheTaskIsGone) {
     bool refuse_delete;
     std::vector<std::string> calls;
     int exit_code;
+    bool tool_missing = false;
   } cases[] = {
+      // Whether a task is left cannot be known: never a success.
+      {"the tool cannot be started", true, {"Quillvault"}, false, {"/query"},
+       kExitSetupStepFailed, true},
       {"no task: only the list is asked for", true, {}, false, {"/query"}, 0},
       {"the task, removed", true, {"Quillvault"}, false,
        {"/query", "/delete /tn Quillvault /f", "/query"}, 0},
@@ -394,6 +398,7 @@ TEST_F(StartupTest, RemoveTaskEndsWithZeroOnlyWhenTheTaskIsGone) {
     std::vector<std::string> tasks = c.tasks;
     std::vector<std::string> calls;
     ModelTaskTool(fake, &tasks, &calls, c.refuse_delete);
+    fake.launcher.scripts["schtasks"].start_fails = c.tool_missing;
     fake.system.command_line = "q.exe /RemoveTask";
     AppState app(fake.platform);
     EXPECT_EQ(RunStartup(app, &shell_), c.exit_code) << c.what;

@@ -30,14 +30,14 @@ std::string DeleteTaskArguments(const std::string& task_name) {
   return "/delete /tn " + task_name + " /f";
 }
 
-bool TaskExists(Launcher& launcher, TextServices& text,
-                const std::string& task_name) {
+std::optional<bool> FindTask(Launcher& launcher, TextServices& text,
+                             const std::string& task_name) {
   StartOptions options;
   options.hidden = true;
   options.keep_handle = true;
   options.read_output = true;
   StartResult started = launcher.StartProgram(kTaskTool, "/query", "", options);
-  if (!started.started || !started.program) return false;
+  if (!started.started || !started.program) return std::nullopt;
   const std::string wanted = text.ToUpper(task_name);
   std::string line;
   while (started.program->StillRunning()) {
@@ -48,6 +48,11 @@ bool TaskExists(Launcher& launcher, TextServices& text,
     }
   }
   return false;
+}
+
+bool TaskExists(Launcher& launcher, TextServices& text,
+                const std::string& task_name) {
+  return FindTask(launcher, text, task_name).value_or(false);
 }
 
 std::string TaskName(AppState& app) {

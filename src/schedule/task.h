@@ -2,6 +2,7 @@
 // schtasks. The task tab's controls are the window's business.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,12 @@ std::string PaddedTimeText(std::string_view text);
 
 std::string DeleteTaskArguments(const std::string& task_name);
 
-/// True when some line of the "/query" listing contains the task name,
-/// letter case ignored. False when the tool cannot be started and for an
-/// empty name.
+/// Whether some line of the "/query" listing contains the task name,
+/// letter case ignored (never for an empty name); nothing when the tool
+/// cannot be started, so that whether a task exists is not known.
+std::optional<bool> FindTask(Launcher& launcher, TextServices& text,
+                             const std::string& task_name);
+/// FindTask's answer, false when it is not known.
 bool TaskExists(Launcher& launcher, TextServices& text,
                 const std::string& task_name);
 
