@@ -88,6 +88,10 @@ enum class Control {
   TextWarnDays,
   WarnDaysSpin,
   TextWarnHint,
+  // Full and differential archives, on tab 2.
+  TextFullEvery,
+  FullEverySpin,
+  TextFullHint,
   kCount
 };
 
