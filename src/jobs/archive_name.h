@@ -35,7 +35,7 @@ struct BackupInputs {
   bool client_ended = false;
   /// The day (yyyymmdd) of the full archive a differential archive builds
   /// on; empty for a full archive.
-  std::string base_date = "";
+  std::string base_date{};
 };
 
 /// The local date as eight digits, year first.

@@ -100,14 +100,14 @@ PruneOutcome PruneDailyArchives(FileSystem& fs, TextServices& text,
   for (size_t i = 0; i < own.size() && points < keep; ++i) {
     kept[i] = true;
     const bool restorable =
-        own[i].base_date.empty() || full_dates.count(own[i].base_date) > 0;
+        own[i].base_date.empty() || full_dates.contains(own[i].base_date);
     if (!restorable) continue;
     ++points;
     outcome.oldest_kept = own[i].name;
     if (!own[i].base_date.empty()) needed.insert(own[i].base_date);
   }
   for (size_t i = 0; i < own.size(); ++i) {
-    if (kept[i] || (own[i].base_date.empty() && needed.count(own[i].date))) {
+    if (kept[i] || (own[i].base_date.empty() && needed.contains(own[i].date))) {
       continue;
     }
     if (fs.Remove(folder + own[i].name)) {
