@@ -358,7 +358,8 @@ struct ChainRestoreWorld : JobWorld {
         AddTree(fake_.fs, out + "\\" + path, content);
       }
       // The anti-item of the differential archive deletes on extraction.
-      if (words[1] == diff_) fake_.fs.Remove(out + "\\Thunderbird\\gone.txt");
+      if (found->second.contains(kRecordName))
+        fake_.fs.Remove(out + "\\Thunderbird\\gone.txt");
     };
   }
   std::string full_ = kFolder + Full("20250305");
@@ -381,6 +382,19 @@ TEST_F(ChainRestoreTest, TheFullArchiveFirstThenTheDifferentialOneOverIt) {
   EXPECT_FALSE(fake_.fs.HasFile(profile + "\\gone.txt"));
   EXPECT_EQ(fake_.fs.ListFolders(kRoaming, "*"),
             std::vector<std::string>{"Thunderbird"});
+}
+
+// The name is only a name: the record inside says what the archive is.
+TEST_F(ChainRestoreTest, ARenamedDifferentialArchiveIsStillKnownByItsRecord) {
+  const std::string renamed = std::string(kFolder) + "before the move.7z";
+  ASSERT_TRUE(fake_.fs.Rename(diff_, renamed));
+  contents_[renamed] = contents_[diff_];
+  gui_.file_answers = {renamed};
+  const JobOutcome outcome = WindowRestore();
+  ASSERT_TRUE(outcome.done()) << outcome.reason;
+  EXPECT_EQ(extracted_, (std::vector<std::string>{renamed, full_, renamed}));
+  EXPECT_EQ(fake_.fs.Content(std::string(kProfile) + "\\new.txt"), "added");
+  EXPECT_FALSE(fake_.fs.HasFile(std::string(kProfile) + "\\gone.txt"));
 }
 
 TEST_F(ChainRestoreTest, AFullArchiveThatCannotServeIsNamedAndNothingChanges) {
