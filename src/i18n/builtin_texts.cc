@@ -38,6 +38,8 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"TextUltra", "Ultra"},
     {"TextKeepBackups", "Keep backups:"},
     {"TextKeepHint", "(0 keeps all)"},
+    {"TextFullEvery", "Full backup every"},
+    {"TextFullHint", "days (0: every backup is full)"},
     {"CheckEncrypt", "Encrypt backups"},
     {"ButtonSetPassword", "Set password..."},
 
@@ -184,6 +186,15 @@ constexpr TextDefault kBuiltInTexts[] = {
      "its drive there?"},
     {"ElsewhereMissing",
      R"(The archive "%1" does not hold the profile it lists for "%2".)"},
+    {"BaseMissing",
+     "The differential backup \"%1\" needs the full backup \"%2\", which "
+     "is not there."},
+    {"BaseDiffers",
+     "\"%1\" is not the full backup that this differential backup was made "
+     "from: it should be %2 bytes long."},
+    {"BaseDamaged",
+     "The full backup \"%1\" that this differential backup needs could not "
+     "be read (7-Zip ended with code %2)."},
     {"PlaceHoldsKept",
      "A restore would delete \"%2\", which lies inside the profile folder "
      "\"%1\" that the restore replaces. Move it out of that folder first."},
@@ -224,6 +235,10 @@ constexpr TextDefault kBuiltInTexts[] = {
     // %1 is the reason of the failed restore.
     {"LogRestoreFailed", "Restore failed, Thunderbird data not changed: %1"},
     {"LogRestoreLeftAside", "Restore failed: %1"},
+    {"LogFullInstead",
+     "The full backup \"%1\" cannot serve as the base of a differential "
+     "backup (damaged, or made with another password or compression); a full "
+     "backup is made."},
     {"LogSetAside",
      "An unfinished backup of an earlier run was kept as \"%1\"."},
     {"LogSettingsUnread", "The settings file \"%1\" could not be read."},

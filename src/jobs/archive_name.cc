@@ -12,8 +12,9 @@ namespace {
 constexpr char kFreshMark[] = ".new-";
 constexpr char kArchiveExtension[] = ".7z";
 
+// The day's stem, whatever the kind: a fresh archive is known by it.
 std::string ArchiveStem(const BackupInputs& in) {
-  const std::string name = ArchiveName(in);
+  const std::string name = FullArchiveName(in.computer, in.user, in.date);
   return name.substr(0,
                      name.size() - std::string_view(kArchiveExtension).size());
 }
@@ -22,6 +23,33 @@ std::string ArchiveStem(const BackupInputs& in) {
 
 std::string ArchiveDate(const LocalTime& t) {
   return ZeroPadded(t.year, 4) + TwoDigits(t.month) + TwoDigits(t.day);
+}
+
+namespace {
+
+// Days since 1 March of year 0 of the proleptic Gregorian calendar.
+int64_t DayNumber(std::string_view digits) {
+  auto number = [&](size_t from, size_t count) {
+    int64_t value = 0;
+    for (size_t i = from; i < from + count; ++i)
+      value = value * 10 + (digits[i] - '0');
+    return value;
+  };
+  int64_t year = number(0, 4);
+  const int64_t month = number(4, 2);
+  const int64_t day = number(6, 2);
+  if (month <= 2) --year;
+  const int64_t era = year / 400;
+  const int64_t of_era = year - era * 400;
+  const int64_t of_year =
+      (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  return era * 146097 + of_era * 365 + of_era / 4 - of_era / 100 + of_year;
+}
+
+}  // namespace
+
+int64_t DaysBetween(std::string_view from, std::string_view to) {
+  return DayNumber(to) - DayNumber(from);
 }
 
 bool IsCalendarDate(std::string_view digits) {
@@ -62,7 +90,15 @@ std::string ArchivePrefix(const std::string& computer,
 }
 
 std::string ArchiveName(const BackupInputs& in) {
-  return ArchivePrefix(in.computer, in.user) + in.date + ".7z";
+  if (in.base_date.empty())
+    return FullArchiveName(in.computer, in.user, in.date);
+  return ArchivePrefix(in.computer, in.user) + in.date + kDifferentialMark +
+         in.base_date + kArchiveExtension;
+}
+
+std::string FullArchiveName(const std::string& computer,
+                            const std::string& user, const std::string& date) {
+  return ArchivePrefix(computer, user) + date + kArchiveExtension;
 }
 
 std::string ArchivePath(const BackupInputs& in) {
@@ -112,8 +148,8 @@ void RemoveStaleFreshArchives(FileSystem& fs, TextServices& text,
     const std::string upper = text.ToUpper(name);
     if (!upper.ends_with(index)) continue;
     const std::string archive = name.substr(0, name.size() - index.size());
-    if (IsFreshName(upper.substr(0, upper.size() - index.size()), prefix,
-                    mark, extension) &&
+    if (IsFreshName(upper.substr(0, upper.size() - index.size()), prefix, mark,
+                    extension) &&
         fs.Stat(in.folder + archive) == PathKind::kNone) {
       fs.RemoveTree(in.folder + name);
     }

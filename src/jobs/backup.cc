@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "jobs/activity_log.h"
+#include "jobs/differential.h"
 #include "jobs/encryption.h"
 #include "jobs/mail_client.h"
 #include "jobs/outside_profiles.h"
@@ -80,12 +81,13 @@ BoxAnswer Box(AppState& app, JobHost& host, const char* title_key,
 // Runs the archiver with `parameters` to its end; it reads the password, if
 // any, from its input.
 ArchiverOutcome RunArchiver(Launcher& launcher, const std::string& parameters,
-                            const BackupInputs& in, JobHost& host,
-                            JobStep step, int password_lines = 1) {
+                            const BackupInputs& in, JobHost& host, JobStep step,
+                            int password_lines = 1) {
   std::optional<std::string> input;
   if (in.password) {
     input = "";
-    for (int i = 0; i < password_lines; ++i) *input += PasswordInput(*in.password);
+    for (int i = 0; i < password_lines; ++i)
+      *input += PasswordInput(*in.password);
   }
   std::unique_ptr<Program> archiver =
       StartArchiver(launcher, parameters, input, host.Attended());
@@ -154,12 +156,88 @@ JobOutcome Cancelled(AppState& app, const BackupInputs& in) {
       app.strings.Format("LogMessages", "LogBackupCancelled", in.folder));
 }
 
+// The record of `in`'s archive, read by extracting it alone into the
+// folder `scratch`, which goes again; nothing when the archive cannot be
+// opened with `in`'s password or holds none.
+std::optional<ArchiveRecord> ReadArchiveRecord(AppState& app,
+                                               const BackupInputs& in,
+                                               const std::string& archive,
+                                               const std::string& scratch,
+                                               JobHost& host) {
+  FileSystem& fs = app.platform.fs;
+  fs.RemoveTree(scratch);
+  std::optional<ArchiveRecord> record;
+  if (fs.MakeFolder(scratch)) {
+    const ArchiverOutcome read =
+        RunArchiver(app.platform.launcher,
+                    RestoreParameters(scratch, archive, in.password.has_value(),
+                                      kRecordName),
+                    in, host, JobStep::kBackup);
+    if (read.succeeded()) {
+      record = ReadRecordFile(fs, scratch + "\\" + kRecordName);
+    }
+  }
+  fs.RemoveTree(scratch);
+  return record;
+}
+
+// Adds the record of `in`'s archive to the archive `fresh`, from the folder
+// `scratch`, which goes again.
+ArchiverOutcome AddRecord(AppState& app, const BackupInputs& in,
+                          const std::string& fresh, const std::string& scratch,
+                          const BaseChoice& base, JobHost& host) {
+  FileSystem& fs = app.platform.fs;
+  ArchiveRecord record;
+  record.differential = !in.base_date.empty();
+  record.level = in.level;
+  record.encrypted = in.password.has_value();
+  if (record.differential) {
+    record.base = base.name;
+    record.base_size = base.size;
+  }
+  fs.RemoveTree(scratch);
+  ArchiverOutcome outcome;
+  outcome.started = true;  // a failure here is ours, with no exit code
+  BackupInputs add = in;
+  add.profile = scratch + "\\" + kRecordName;
+  if (fs.MakeFolder(scratch)) {
+    std::unique_ptr<File> file = fs.Open(add.profile, OpenMode::kCreateAlways);
+    const bool written =
+        file && file->Rewrite(RecordText(record)) && file->Flush();
+    file.reset();
+    if (written) {
+      outcome = RunArchiver(app.platform.launcher, BackupParameters(add, fresh),
+                            in, host, JobStep::kBackup, kPasswordLinesToUpdate);
+    }
+  }
+  fs.RemoveTree(scratch);
+  return outcome;
+}
+
+// Chooses the full archive a differential one builds on, into `in` and
+// `base`; a young one that cannot serve is named in the log.
+void ChooseKind(AppState& app, BackupInputs& in, int64_t full_every,
+                const std::string& scratch, JobHost& host, BaseChoice* base) {
+  *base = ChooseBase(app.platform.fs, app.platform.text, in, full_every,
+                     [&](const std::string& path) {
+                       return ReadArchiveRecord(app, in, path, scratch, host);
+                     });
+  if (base->unusable) {
+    WriteLog(app.platform, kLogName,
+             app.strings.Format("LogMessages", "LogFullInstead",
+                                in.folder + base->name));
+  }
+  in.base_date = base->date;
+}
+
 // Writes and tests a fresh archive of the folder `source` (the profile or
 // its snapshot) and the profiles `elsewhere` (read from their `folder`, the
 // place itself or its copy), then puts it in the place of the day's archive.
+// With full backups every `full_every` days it is a differential archive
+// when a full one can serve (`in` then names it), and it holds its record.
 // `written` is called once nothing is read from them any more, before the
 // test. On failure nothing of the attempt stays.
-JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
+JobOutcome MakeArchive(AppState& app, BackupInputs& in, int64_t full_every,
                        const std::string& source,
                        const std::vector<ProfilePlace>& elsewhere,
                        const LinksLeftOut& links, JobHost& host,
@@ -172,15 +250,36 @@ JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
   const std::string fresh = FreshArchiveName(p.fs, in);
   if (fresh.empty()) {
     return JobOutcome::Failed(
-        1, app.strings.Format("LogMessages", "LogReplaceFailed",
-                              ArchivePath(in)));
+        1,
+        app.strings.Format("LogMessages", "LogReplaceFailed", ArchivePath(in)));
   }
   const std::string fresh_path = in.folder + fresh;
+  // The scratch folder of the record goes with a stale fresh archive.
+  const std::string scratch = fresh_path + kIndexFolderSuffix;
+  BaseChoice base;
+  if (full_every > 0) ChooseKind(app, in, full_every, scratch, host, &base);
   BackupInputs reading = in;
   reading.profile = source;
-  ArchiverOutcome made =
-      RunArchiver(p.launcher, BackupParameters(reading, fresh, links.profile),
-                  in, host, JobStep::kBackup);
+  ArchiverOutcome made;
+  if (!in.base_date.empty()) {
+    made = RunArchiver(
+        p.launcher,
+        DifferentialParameters(reading, base.name, fresh, links.profile), in,
+        host, JobStep::kBackup, kPasswordLinesToUpdate);
+    if (!made.succeeded() && !host.CancelAsked()) {
+      // A base 7-Zip cannot read does not cost the day its backup.
+      p.fs.Remove(fresh_path);
+      WriteLog(p, kLogName,
+               app.strings.Format("LogMessages", "LogFullInstead",
+                                  in.folder + base.name));
+      in.base_date.clear();
+    }
+  }
+  if (in.base_date.empty() && !host.CancelAsked()) {
+    made =
+        RunArchiver(p.launcher, BackupParameters(reading, fresh, links.profile),
+                    in, host, JobStep::kBackup);
+  }
   if (made.succeeded() && !host.CancelAsked()) {
     made = AddOutsideProfiles(app, in, fresh, elsewhere, links.elsewhere,
                               [&](const std::string& parameters) {
@@ -188,6 +287,9 @@ JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
                                                    host, JobStep::kBackup,
                                                    kPasswordLinesToUpdate);
                               });
+  }
+  if (full_every > 0 && made.succeeded() && !host.CancelAsked()) {
+    made = AddRecord(app, in, fresh, scratch, base, host);
   }
   JobOutcome outcome;
   if (host.CancelAsked()) {
@@ -220,6 +322,19 @@ JobOutcome MakeArchive(AppState& app, const BackupInputs& in,
   return outcome;
 }
 
+// One archive a day: the day's archive of the other kind, full or
+// differential, goes once the new one is in place.
+void RemoveOtherArchivesOfTheDay(AppState& app, const BackupInputs& made) {
+  Platform& p = app.platform;
+  const std::string kept = p.text.ToUpper(ArchiveName(made));
+  for (const OwnArchive& own :
+       OwnArchives(p.fs, p.text, made.folder, made.computer, made.user)) {
+    if (own.date == made.date && p.text.ToUpper(own.name) != kept) {
+      p.fs.Remove(made.folder + own.name);
+    }
+  }
+}
+
 // The one place that starts the mail client again after a backup, when the
 // request says so: right after the snapshot's copy when there is one, so
 // that the client need not wait for 7-Zip, else once the outcome is logged.
@@ -249,8 +364,8 @@ class ClientRestart {
     return request_.RestartClient() && (host_.Attended() || in_.client_ended);
   }
   void Start() {
-    RestartMailClient(launcher_, host_.Attended() ? kRestartInteractive
-                                                  : kRestartUnattended);
+    RestartMailClient(
+        launcher_, host_.Attended() ? kRestartInteractive : kRestartUnattended);
   }
 
   Launcher& launcher_;
@@ -278,6 +393,8 @@ JobOutcome RunBackupCore(AppState& app, const BackupRequest& request,
         app.strings.Format("LogMessages", "LogBackupBusy", ArchivePath(in)));
   }
   ClientRestart restart(p.launcher, request, in, host);
+  // `in` with the kind of archive made: a differential one has its own name.
+  BackupInputs made = in;
   if (refusal.empty() && turn) {
     std::vector<ProfilePlace> elsewhere = ProfilesToAdd(app, in);
     // Listed before the snapshot, which copies no link: the log names each
@@ -298,22 +415,24 @@ JobOutcome RunBackupCore(AppState& app, const BackupRequest& request,
     // The snapshot goes while 7-Zip tests the archive, which reads only the
     // archive: its removal (thousands of files) then costs no time of its own.
     std::unique_ptr<Program> removal;
-    outcome = MakeArchive(app, in, source, elsewhere, links, host, [&] {
-      if (!snapshot) return;
-      removal = p.launcher.StartWork([&snapshot] {
-        snapshot->Remove();
-        return true;
-      });
-    });
+    outcome = MakeArchive(app, made, request.full_every, source, elsewhere,
+                          links, host, [&] {
+                            if (!snapshot) return;
+                            removal = p.launcher.StartWork([&snapshot] {
+                              snapshot->Remove();
+                              return true;
+                            });
+                          });
     if (removal) removal->WaitForExit();
   }
   host.ShowStep(JobStep::kResting);
-  outcome.archive = ArchiveName(in);
+  outcome.archive = ArchiveName(made);
   if (outcome.done()) {
-    WriteLog(p, kLogName,
-             app.strings.GetText("LogMessages", "LogSuccess") +
-                 Quoted(in.folder));
-    KeepNewestArchives(app, in, request.keep);
+    WriteLog(
+        p, kLogName,
+        app.strings.GetText("LogMessages", "LogSuccess") + Quoted(in.folder));
+    RemoveOtherArchivesOfTheDay(app, made);
+    KeepNewestArchives(app, made, request.keep);
   } else {
     WriteLog(p, kLogName, outcome.reason);
   }

@@ -30,6 +30,14 @@ enum class RestoreFailure {
   kElsewhereMissing,
   /// The recorded `place` holds `held_file`, which a restore must keep.
   kPlaceHoldsKept,
+  /// The full archive `place` that a differential archive needs is not
+  /// beside it.
+  kBaseMissing,
+  /// `place` is not the full archive the differential one was made from:
+  /// its size is not the recorded one, which `held_file` holds.
+  kBaseDiffers,
+  /// The full archive `place` could not be extracted, as `archiver` ended.
+  kBaseDamaged,
 };
 
 struct RestoreOutcome {

@@ -10,6 +10,7 @@ BackupRequest BackupRequestFor(const Settings& settings, std::string profile,
   request.folder = settings.bkupdir;
   request.level = settings.compression;
   request.keep = settings.keep_backups;
+  request.full_every = settings.full_every;
   request.encrypt = settings.encrypt == 1;
   request.sealed_password = settings.password_dpapi;
   request.profile = std::move(profile);

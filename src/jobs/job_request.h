@@ -15,6 +15,9 @@ struct BackupRequest {
   std::string folder;  // BkUpDir as the user set it; empty when none is
   int64_t level = 0;
   int64_t keep = 0;  // KeepBackups; below 1 keeps every archive
+  /// FullEvery: days a full archive serves differential ones; below 1 makes
+  /// every archive a full one.
+  int64_t full_every = 0;
   bool encrypt = false;
   /// The password as the platform protected it for the user (base64);
   /// empty when none was stored.

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "jobs/activity_log.h"
 #include "jobs/archiver.h"
+#include "jobs/differential.h"
 #include "jobs/encryption.h"
 #include "jobs/mail_client.h"
 #include "jobs/outside_profiles.h"
@@ -46,6 +47,82 @@ ArchiverOutcome Extract(Launcher& launcher, const std::string& staging,
   return ArchiverResult(result.started ? result.program.get() : nullptr);
 }
 
+// The name of a differential archive's full archive, when it is a bare
+// file name: the record is read from a file anyone could have written.
+bool IsBareName(const std::string& name) {
+  return !name.empty() && name.find_first_of("\\/:") == std::string::npos &&
+         name != "." && name != "..";
+}
+
+// Extracts the full archive a differential one's `record` names into
+// `staging`, for the differential one to be extracted over it; the full
+// archive is looked for beside `archive`. Profiles from elsewhere come from
+// the differential archive alone, which holds them whole.
+RestoreOutcome ExtractBase(Platform& p, const std::string& staging,
+                           const std::string& archive,
+                           const ArchiveRecord& record,
+                           const std::optional<std::string>& password,
+                           const std::function<void(Program&)>& watch) {
+  const std::string base =
+      WithTrailingSeparator(ParentOf(archive)) + record.base;
+  uint64_t size = 0;
+  std::unique_ptr<File> file;
+  if (IsBareName(record.base) && p.fs.Stat(base) == PathKind::kFile) {
+    file = p.fs.Open(base, OpenMode::kReadShareRead);
+  }
+  if (!file || !file->Size(&size)) {
+    return RestoreFailed(RestoreFailure::kBaseMissing, base);
+  }
+  file.reset();
+  if (size != record.base_size) {
+    RestoreOutcome outcome = RestoreFailed(RestoreFailure::kBaseDiffers, base);
+    outcome.held_file = std::to_string(record.base_size);
+    return outcome;
+  }
+  const ArchiverOutcome extracted =
+      Extract(p.launcher, staging, base, password, watch);
+  if (extracted.exit_known && extracted.exit_code == kArchiverStopped) {
+    return RestoreFailed(RestoreFailure::kPasswordProtected);
+  }
+  if (!extracted.succeeded()) {
+    RestoreOutcome outcome = RestoreFailed(RestoreFailure::kBaseDamaged, base);
+    outcome.archiver = extracted;
+    return outcome;
+  }
+  p.fs.RemoveTree(staging + "\\" + kElsewhereFolderName);
+  return RestoreOutcome{};
+}
+
+// After the extraction of `archive` into `staging`: the profile and each
+// from elsewhere in its place, all or none.
+RestoreOutcome PlaceExtracted(Platform& p, const std::string& profile,
+                              const std::string& staging,
+                              const std::string& archive,
+                              const ArchiverOutcome& extracted,
+                              const std::optional<std::string>& password,
+                              const std::function<void(Program&)>& watch,
+                              const std::string& backup_folder) {
+  if (!extracted.started) {
+    return RestoreFailed(RestoreFailure::kArchiverNotStarted);
+  }
+  if (extracted.exit_known && extracted.exit_code == kArchiverStopped) {
+    return RestoreFailed(RestoreFailure::kPasswordProtected);
+  }
+  if (!extracted.succeeded()) {
+    return RestoreFailed(RestoreFailure::kArchiverFailed);
+  }
+  if (p.fs.Stat(staging + "\\" + kProfileFolderName) != PathKind::kFolder) {
+    return RestoreFailed(RestoreFailure::kNoProfileInArchive);
+  }
+  std::vector<std::string> keep = {archive};
+  if (!backup_folder.empty()) keep.push_back(backup_folder);
+  return PlaceRestoredProfiles(
+      p, profile, staging, keep,
+      [&](const std::string& beside, const std::string& only) {
+        return Extract(p.launcher, beside, archive, password, watch, only);
+      });
+}
+
 }  // namespace
 
 RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
@@ -59,26 +136,27 @@ RestoreOutcome RestoreProfile(Platform& p, const std::string& destination,
   // Held while this restore runs: its folders are not a cut-off run's.
   std::unique_ptr<File> in_use =
       p.fs.Open(staging + "\\" + kRestoreInUse, OpenMode::kCreateAlways);
-  const ArchiverOutcome extracted =
+  ArchiverOutcome extracted =
       Extract(p.launcher, staging, archive, password, watch);
-  const std::string top = staging + "\\" + kProfileFolderName;
   RestoreOutcome outcome;
-  if (!extracted.started) {
-    outcome = RestoreFailed(RestoreFailure::kArchiverNotStarted);
-  } else if (extracted.exit_known && extracted.exit_code == kArchiverStopped) {
-    outcome = RestoreFailed(RestoreFailure::kPasswordProtected);
-  } else if (!extracted.succeeded()) {
-    outcome = RestoreFailed(RestoreFailure::kArchiverFailed);
-  } else if (p.fs.Stat(top) != PathKind::kFolder) {
-    outcome = RestoreFailed(RestoreFailure::kNoProfileInArchive);
-  } else {
-    std::vector<std::string> keep = {archive};
-    if (!backup_folder.empty()) keep.push_back(backup_folder);
-    outcome = PlaceRestoredProfiles(
-        p, profile, staging, keep,
-        [&](const std::string& beside, const std::string& only) {
-          return Extract(p.launcher, beside, archive, password, watch, only);
-        });
+  // A differential archive says so in its record, whatever its name: its
+  // full archive is extracted first, then it again over that.
+  const std::optional<ArchiveRecord> record =
+      extracted.succeeded() ? ReadRecordFile(p.fs, staging + "\\" + kRecordName)
+                            : std::nullopt;
+  if (record && record->differential) {
+    for (const char* top : {kProfileFolderName, kElsewhereFolderName}) {
+      p.fs.RemoveTree(staging + "\\" + top);
+    }
+    p.fs.Remove(staging + "\\" + kRecordName);
+    outcome = ExtractBase(p, staging, archive, *record, password, watch);
+    if (outcome.succeeded()) {
+      extracted = Extract(p.launcher, staging, archive, password, watch);
+    }
+  }
+  if (outcome.succeeded()) {
+    outcome = PlaceExtracted(p, profile, staging, archive, extracted, password,
+                             watch, backup_folder);
   }
   in_use.reset();
   p.fs.RemoveTree(staging);
@@ -100,9 +178,8 @@ std::string RestoreFailureReason(StringTable& strings,
                   const std::string& second = "") {
     return strings.Format("RestoreMsgs", key, first, second);
   };
-  const std::string place = outcome.place.empty()
-                                ? destination + kProfileFolderName
-                                : outcome.place;
+  const std::string place =
+      outcome.place.empty() ? destination + kProfileFolderName : outcome.place;
   switch (outcome.failure) {
     case RestoreFailure::kNone:
       return "";
@@ -135,6 +212,15 @@ std::string RestoreFailureReason(StringTable& strings,
       return text("ElsewhereMissing", archive, outcome.place);
     case RestoreFailure::kPlaceHoldsKept:
       return text("PlaceHoldsKept", outcome.place, outcome.held_file);
+    case RestoreFailure::kBaseMissing:
+      return text("BaseMissing", archive, outcome.place);
+    case RestoreFailure::kBaseDiffers:
+      return text("BaseDiffers", outcome.place, outcome.held_file);
+    case RestoreFailure::kBaseDamaged:
+      return text("BaseDamaged", outcome.place,
+                  outcome.archiver.exit_known
+                      ? std::to_string(outcome.archiver.exit_code)
+                      : "?");
   }
   return "";
 }
@@ -153,8 +239,8 @@ std::string Text(AppState& app, const char* group, const char* key) {
 }
 
 void ShowCancelled(AppState& app, JobHost& host) {
-  Box(app, host, "RestoreMsgs", "Cancelled", Text(app, "RestoreMsgs", "Cancelled2"),
-      BoxIcon::kInformation);
+  Box(app, host, "RestoreMsgs", "Cancelled",
+      Text(app, "RestoreMsgs", "Cancelled2"), BoxIcon::kInformation);
 }
 
 // The two questions around the file choice. Returns the archive, or empty
@@ -178,8 +264,7 @@ std::string AskForArchive(AppState& app, JobHost& host,
   // The archive is named, and Enter alone does not replace the profile.
   if (Box(app, host, "RestoreMsgs", "Warning",
           Text(app, "RestoreMsgs", "Warning1") + "\n\n" + archive,
-          BoxIcon::kWarning,
-          BoxButtons::kYesNoDefaultNo) != BoxAnswer::kYes) {
+          BoxIcon::kWarning, BoxButtons::kYesNoDefaultNo) != BoxAnswer::kYes) {
     ShowCancelled(app, host);
     return "";
   }
@@ -188,8 +273,8 @@ std::string AskForArchive(AppState& app, JobHost& host,
 
 // The stored backup password, whether or not encryption is on now: archives
 // made before it was turned off still need it.
-std::optional<std::string> StoredArchivePassword(AppState& app,
-                                                 const RestoreRequest& request) {
+std::optional<std::string> StoredArchivePassword(
+    AppState& app, const RestoreRequest& request) {
   std::string password;
   if (UnsealPassword(app.platform.secrets, request.sealed_password,
                      &password) != StoredPassword::kReady) {
@@ -248,8 +333,7 @@ JobOutcome RestoreJob(AppState& app, const RestoreRequest& request,
     WriteLog(p, kLogName,
              app.strings.Format("LogMessages", "LogRestoreFailed", reason));
     Box(app, host, "Messages", "Error",
-        reason + " " + Text(app, "RestoreMsgs", "NotChanged"),
-        BoxIcon::kError);
+        reason + " " + Text(app, "RestoreMsgs", "NotChanged"), BoxIcon::kError);
     return JobOutcome::Failed(1, reason);
   }
   host.ShowStep(JobStep::kRestore);
@@ -261,9 +345,8 @@ JobOutcome RestoreJob(AppState& app, const RestoreRequest& request,
   std::optional<std::string> password = StoredArchivePassword(app, request);
   RestoreOutcome outcome = RestoreProfile(p, destination, archive, password,
                                           watching, backup_folder);
-  if (!host.CancelAsked() &&
-      WantsPassword(p, destination, archive, password, backup_folder,
-                    &outcome)) {
+  if (!host.CancelAsked() && WantsPassword(p, destination, archive, password,
+                                           backup_folder, &outcome)) {
     // Without an answer the archive stays one protected by a password.
     password = AskArchivePassword(app, host);
     if (password) {
@@ -297,9 +380,9 @@ JobOutcome RestoreJob(AppState& app, const RestoreRequest& request,
   // says where it is.
   const bool unchanged = outcome.failure != RestoreFailure::kLeftAside;
   WriteLog(p, kLogName,
-           app.strings.Format("LogMessages", unchanged ? "LogRestoreFailed"
-                                                       : "LogRestoreLeftAside",
-                              reason));
+           app.strings.Format(
+               "LogMessages",
+               unchanged ? "LogRestoreFailed" : "LogRestoreLeftAside", reason));
   Box(app, host, "Messages", "Error",
       unchanged ? reason + " " + Text(app, "RestoreMsgs", "NotChanged")
                 : reason,

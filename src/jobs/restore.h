@@ -22,11 +22,14 @@ namespace qv {
 /// Replaces `destination` + "Thunderbird" by the folder Thunderbird of
 /// `archive`, and each profile the archive holds from elsewhere at its
 /// recorded place, all or none; a place that holds the archive or
-/// `backup_folder` is refused. `destination` ends with a separator. On
-/// failure every profile is as it was and no staging folder is left, except
-/// with kLeftAside, when the platform refused both a swap and the renaming
-/// back. A password is
-/// given to 7-Zip on its input, never on its command line. With `watch`, the
+/// `backup_folder` is refused. A differential archive, as its record says,
+/// is extracted over its full archive, found beside it by the recorded name
+/// and size; one that is missing, of another size or cannot be extracted
+/// fails the restore before anything changes. `destination` ends with a
+/// separator. On failure every profile is as it was and no staging folder is
+/// left, except with kLeftAside, when the platform refused both a swap and
+/// the renaming back. A password is given to 7-Zip on its input, never on
+/// its command line. With `watch`, the
 /// archiver's output is piped and `watch` is called while it runs, to return
 /// once it has ended.
 RestoreOutcome RestoreProfile(

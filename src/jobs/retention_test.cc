@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "i18n/string_table.h"
+#include "jobs/archive_name.h"
 #include "platform/fake/fake_platform.h"
 
 namespace qv {
@@ -91,7 +94,8 @@ TEST_F(RetentionTest, NeverTouchesNearMisses) {
 // written is left alone.
 TEST_F(RetentionTest, PairsWithUnderscoresKeepToTheirOwnArchives) {
   const std::vector<std::string> other_pair = {
-      "Quillvault_PC_X+5Fanna_20250301.7z", "Quillvault_PC_X+5Fanna_20250302.7z"};
+      "Quillvault_PC_X+5Fanna_20250301.7z",
+      "Quillvault_PC_X+5Fanna_20250302.7z"};
   const std::string ambiguous = "Quillvault_PC_X_anna_20250303.7z";
   for (const std::string& name : other_pair) fs().AddFile(kFolder + name, "x");
   fs().AddFile(kFolder + ambiguous, "x");
@@ -107,8 +111,8 @@ TEST_F(RetentionTest, PairsWithUnderscoresKeepToTheirOwnArchives) {
     EXPECT_TRUE(fs().HasFile(kFolder + name)) << name;
   }
   EXPECT_TRUE(fs().HasFile(kFolder + ambiguous));
-  EXPECT_TRUE(
-      fs().HasFile(std::string(kFolder) + "Quillvault_PC+5FX_anna_20250312.7z"));
+  EXPECT_TRUE(fs().HasFile(std::string(kFolder) +
+                           "Quillvault_PC+5FX_anna_20250312.7z"));
 }
 
 TEST_F(RetentionTest, LetterCaseOfThePrefixIsIgnoredAsWindowsDoes) {
@@ -153,6 +157,134 @@ TEST(RetentionLog, NothingRemovedWritesNoLine) {
   StringTable strings;
   strings.BuildDefaults();
   EXPECT_TRUE(PruneLogLines(strings, PruneOutcome{}).empty());
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+std::string Diff(const std::string& date, const std::string& base) {
+  return "Quillvault_PC1_ann_" + date + "_diff_" + base + ".7z";
+}
+
+TEST(ArchiveNames, ADifferentialOneNamesItsDayAndItsFullArchivesDay) {
+  BackupInputs in;
+  in.computer = "PC_1";
+  in.user = "ann";
+  in.date = "20250310";
+  EXPECT_EQ(ArchiveName(in), "Quillvault_PC+5F1_ann_20250310.7z");
+  in.base_date = "20250307";
+  EXPECT_EQ(ArchiveName(in), "Quillvault_PC+5F1_ann_20250310_diff_20250307.7z");
+  EXPECT_EQ(FullArchiveName(in.computer, in.user, in.base_date),
+            "Quillvault_PC+5F1_ann_20250307.7z");
+  OwnArchive own;
+  FakePlatform fake;
+  ASSERT_TRUE(
+      ParseOwnArchive(fake.text, ArchiveName(in), in.computer, in.user, &own));
+  EXPECT_EQ(own.date, "20250310");
+  EXPECT_EQ(own.base_date, "20250307");
+}
+
+TEST(ArchiveNames, OnlyNamesThisProgramWritesAreOwn) {
+  struct Case {
+    std::string name;
+    bool own;
+    std::string base_date;
+  } cases[] = {
+      {"Quillvault_PC1_ann_20250310.7z", true, ""},
+      {Diff("20250310", "20250307"), true, "20250307"},
+      {"quillvault_pc1_ANN_20250310_DIFF_20250307.7Z", true, "20250307"},
+      {Diff("20250310", "20250310"), false, ""},  // its own day as base
+      {Diff("20250310", "20250311"), false, ""},  // a later base
+      {Diff("20250310", "20250230"), false, ""},  // no such day
+      {Diff("20250310", "2025030"), false, ""},
+      {"Quillvault_PC1_ann_20250310_diff_20250307.7z.new-1.7z", false, ""},
+      {"Quillvault_PC1_ann_20250310_full_20250307.7z", false, ""},
+      {"Quillvault_PC1_ann_20250310_diff_.7z", false, ""},
+      {"Quillvault_PC1_bob_20250310_diff_20250307.7z", false, ""},
+  };
+  FakePlatform fake;
+  for (const Case& c : cases) {
+    OwnArchive own;
+    EXPECT_EQ(ParseOwnArchive(fake.text, c.name, "PC1", "ann", &own), c.own)
+        << c.name;
+    if (c.own) {
+      EXPECT_EQ(own.base_date, c.base_date) << c.name;
+    }
+  }
+}
+
+TEST(ArchiveNames, DaysBetweenCountsAcrossMonthsYearsAndLeapDays) {
+  EXPECT_EQ(DaysBetween("20250307", "20250307"), 0);
+  EXPECT_EQ(DaysBetween("20250228", "20250301"), 1);
+  EXPECT_EQ(DaysBetween("20240228", "20240301"), 2);
+  EXPECT_EQ(DaysBetween("20241231", "20250101"), 1);
+  EXPECT_EQ(DaysBetween("20250101", "20260101"), 365);
+  EXPECT_EQ(DaysBetween("20000101", "20010101"), 366);
+  EXPECT_EQ(DaysBetween("20250310", "20250307"), -3);
+}
+
+// Backups every day from the 10th to the 19th with a full one every three
+// days: full archives on the 10th, 13th, 16th and 19th.
+class ChainRetentionTest : public RetentionTest {
+ protected:
+  void AddChain(int first_day, int last_day, int every) {
+    int base = first_day;
+    for (int d = first_day; d <= last_day; ++d) {
+      if ((d - first_day) % every == 0) base = d;
+      const std::string date = "202503" + std::to_string(d);
+      const std::string name =
+          d == base ? Own(date) : Diff(date, "202503" + std::to_string(base));
+      fs().AddFile(kFolder + name, "7z");
+    }
+  }
+};
+
+TEST_F(ChainRetentionTest, KeepsTheFullArchiveAKeptDifferentialNeeds) {
+  struct Case {
+    std::string today;
+    int64_t keep;
+    std::vector<std::string> left;
+  } cases[] = {
+      {Own("20250319"), 1, {Own("20250319")}},
+      {Own("20250319"),
+       2,
+       {Own("20250316"), Diff("20250318", "20250316"), Own("20250319")}},
+      {Own("20250319"),
+       5,
+       {Own("20250313"), Diff("20250315", "20250313"), Own("20250316"),
+        Diff("20250317", "20250316"), Diff("20250318", "20250316"),
+        Own("20250319")}},
+  };
+  for (const Case& c : cases) {
+    fake_.fs.RemoveTree(std::string(kFolder));
+    AddChain(10, 19, 3);
+    Prune(c.keep, c.today);
+    std::vector<std::string> left = Left();
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = c.left;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected) << c.today << " keep " << c.keep;
+  }
+}
+
+TEST_F(ChainRetentionTest, ADifferentialWithoutItsFullArchiveCountsForNothing) {
+  // The 13th's full archive is gone: the 14th and 15th restore nothing.
+  AddChain(10, 16, 3);
+  ASSERT_TRUE(fs().Remove(kFolder + Own("20250313")));
+  const PruneOutcome out = Prune(2, Own("20250316"));
+  std::vector<std::string> left = Left();
+  std::sort(left.begin(), left.end());
+  // Points: the 16th, then the 12th (its full archive, the 10th, stays);
+  // the orphans lie between them and stay, the 11th goes.
+  EXPECT_EQ(left, (std::vector<std::string>{
+                      Own("20250310"), Diff("20250312", "20250310"),
+                      Diff("20250314", "20250313"),
+                      Diff("20250315", "20250313"), Own("20250316")}));
+  EXPECT_EQ(out.removed, 1);
+  EXPECT_EQ(out.oldest_kept, Diff("20250312", "20250310"));
 }
 
 }  // namespace

@@ -90,6 +90,10 @@ enum class Control {
   TextWarnHint,
   // The warning sign before the standing line, shown only when it warns.
   StandingIcon,
+  // Full and differential archives, on tab 2.
+  TextFullEvery,
+  FullEverySpin,
+  TextFullHint,
   kCount
 };
 

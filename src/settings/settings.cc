@@ -21,6 +21,7 @@ constexpr NumberKey kNumberKeys[] = {
     {&Settings::keep_backups, kKeyKeepBackups},
     {&Settings::encrypt, kKeyEncrypt},
     {&Settings::warn_days, kKeyWarnDays},
+    {&Settings::full_every, kKeyFullEvery},
 };
 
 const char* KeyOf(int64_t Settings::*field) {
@@ -77,6 +78,7 @@ Settings LoadSettings(PrefStore& prefs, bool* read) {
   s.encrypt = prefs.ReadNumber(kKeyEncrypt, 0);
   s.password_dpapi = prefs.ReadText(kKeyPasswordDpapi, "");
   s.warn_days = prefs.ReadNumber(kKeyWarnDays, kWarnDaysDefault);
+  s.full_every = prefs.ReadNumber(kKeyFullEvery, 0);
   prefs.Close();
   return s;
 }

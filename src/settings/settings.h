@@ -33,6 +33,10 @@ inline constexpr char kKeyPasswordDpapi[] = "PasswordDpapi";
 inline constexpr char kKeyWarnDays[] = "WarnDays";
 inline constexpr int64_t kWarnDaysDefault = 7;
 inline constexpr int64_t kWarnDaysMax = 365;
+/// Days a full archive serves as the base of differential ones; 0 makes
+/// every backup a full one. Never written into a new file.
+inline constexpr char kKeyFullEvery[] = "FullEvery";
+inline constexpr int64_t kFullEveryMax = 365;
 /// The day (yyyymmdd) a warning last came as a notification: once a day.
 inline constexpr char kKeyWarnedOn[] = "WarnedOn";
 
@@ -53,6 +57,7 @@ struct Settings {
   int64_t encrypt = 0;
   std::string password_dpapi{};
   int64_t warn_days = kWarnDaysDefault;
+  int64_t full_every = 0;
 };
 
 /// A folder as Windows names it: blanks and dots at the end of its last

@@ -226,6 +226,9 @@ void OnControl(AppState& app, Gui& gui, ShellLinks& links, Control control) {
       StoreSpinNumber(app, gui, control, &Settings::keep_backups,
                       kKeepBackupsMax);
       return;
+    case Control::FullEverySpin:
+      StoreSpinNumber(app, gui, control, &Settings::full_every, kFullEveryMax);
+      return;
     case Control::WarnDaysSpin:
       if (StoreSpinNumber(app, gui, control, &Settings::warn_days,
                           kWarnDaysMax)) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/job_request.h"
 #include "platform/fake/fake_gui.h"
 #include "platform/fake/fake_platform.h"
 #include "settings/settings.h"
@@ -486,6 +487,25 @@ TEST_F(EventLoopTest, KeepBackupsIsStoredWhenItsNumberChanges) {
   Run();
   EXPECT_EQ(Setting(kKeyKeepBackups), 999);
   EXPECT_EQ(app_.run.settings.keep_backups, 999);
+}
+
+// A scheduled run reads the number from the file: what the spin box shows
+// is what is written, at most a year.
+TEST_F(EventLoopTest, FullEveryIsStoredWhenItsNumberChanges) {
+  Build();
+  EXPECT_EQ(gui_.GetText(Control::FullEverySpin), "0");
+  Then(Click(Control::FullEverySpin), [this] {
+    EXPECT_EQ(Setting(kKeyFullEvery), -1);  // the start-up's own "0"
+    gui_.SetText(Control::FullEverySpin, "7");
+  });
+  Then(Click(Control::FullEverySpin), [this] {
+    EXPECT_EQ(Setting(kKeyFullEvery), 7);
+    gui_.SetText(Control::FullEverySpin, "4000");
+  });
+  Run();
+  EXPECT_EQ(Setting(kKeyFullEvery), kFullEveryMax);
+  EXPECT_EQ(BackupRequestFor(app_.run.settings, "", nullptr).full_every,
+            kFullEveryMax);
 }
 
 // The folder lists the files in its own order; the chosen file decides.

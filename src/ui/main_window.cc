@@ -80,6 +80,8 @@ void ApplySettings(AppState& app, Gui& gui) {
   // The spin box's range; a number outside it stays in the file.
   s.keep_backups = std::clamp<int64_t>(s.keep_backups, 0, kKeepBackupsMax);
   gui.SetText(Control::KeepBackupsSpin, std::to_string(s.keep_backups));
+  s.full_every = std::clamp<int64_t>(s.full_every, 0, kFullEveryMax);
+  gui.SetText(Control::FullEverySpin, std::to_string(s.full_every));
   s.warn_days = std::clamp<int64_t>(s.warn_days, 0, kWarnDaysMax);
   gui.SetText(Control::WarnDaysSpin, std::to_string(s.warn_days));
   gui.SetState(Control::CheckEncrypt, Flag(s.encrypt));

@@ -41,6 +41,9 @@ constexpr ControlRow kControls[] = {
     {TextKeepBackups, K::kLabel, 2, 20, 103, 135, 20, "7-Zip", "TextKeepBackups", ""},
     {KeepBackupsSpin, K::kSpin, 2, 160, 100, 60, 23, "", "", "0", G::kNone, 0, 999},
     {TextKeepHint, K::kLabel, 2, 230, 103, 240, 20, "7-Zip", "TextKeepHint", ""},
+    {TextFullEvery, K::kLabel, 2, 20, 135, 135, 20, "7-Zip", "TextFullEvery", ""},
+    {FullEverySpin, K::kSpin, 2, 160, 132, 60, 23, "", "", "0", G::kNone, 0, 365},
+    {TextFullHint, K::kLabel, 2, 230, 135, 240, 20, "7-Zip", "TextFullHint", ""},
     // Tab 3; the buttons' row lies below the monthly hint. Places and sizes
     // of neighbours are even, so that at 1.5 times they still only touch.
     {TaskFrame, K::kFrame, 3, 5, 5, 475, 95, "TaskWindow", "TaskFrame", ""},

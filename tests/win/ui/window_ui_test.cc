@@ -435,7 +435,7 @@ TEST_F(WindowUiTest, EveryInputFieldIsNamedByTheLabelBeforeIt) {
       EXPECT_EQ(AccessibleName(field), name);
     }
   }
-  EXPECT_EQ(fields, 8);
+  EXPECT_EQ(fields, 9);  // the full-backup spin box among them
 }
 
 TEST_F(WindowUiTest, StartInTrayShowsNoWindowButTheIcon) {
