@@ -202,6 +202,12 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"WrongPassword",
      "The password is wrong: the archive \"%1\" could not be opened with it."},
 
+    // Single items back: the folder of Local Folders that restored mail
+    // folders come back in (%1 the archive's day, yyyy-mm-dd), and a
+    // restored address book (%1 its name, %2 the day).
+    {"RestoredFolder", "Restored %1"},
+    {"RestoredBook", "%1 (restored %2)"},
+
     {"_GROUP_", "LogMessages"},
     {"LogRestoreCancelled", "Restore cancelled by the user; the profile was not changed."},
     {"LogBackupCancelled", "Backup cancelled by the user; nothing was changed in \"%1\"."},

@@ -115,6 +115,8 @@ constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
     {"LogMessages", "LogSnapshotNoRoom"},
     {"LogMessages", "LogSnapshotFailed"},
     {"LogMessages", "LogSnapshotLeft"},
+    {"RestoreMsgs", "RestoredFolder"},
+    {"RestoreMsgs", "RestoredBook"},
     // The language list's own names and the names of unlabelled fields.
     {"Names", "LanguageName"},
     {"Names", "LanguagePrompt"},
