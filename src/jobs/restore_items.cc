@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "jobs/archive_listing.h"
 #include "jobs/archive_name.h"
 #include "jobs/paths.h"
 #include "jobs/prefs_js.h"
@@ -148,7 +149,9 @@ class Additions {
   }
   /// Appends to prefs.js, whose bytes were `old`.
   bool AppendPrefs(const std::string& old, const std::string& lines) {
-    std::unique_ptr<File> file = fs_.Open(prefs_, OpenMode::kReadWriteExisting);
+    // Only a handle opened for appending writes at the end; prefs.js was
+    // read just before, so it is not made anew here.
+    std::unique_ptr<File> file = fs_.Open(prefs_, OpenMode::kAppendShareAll);
     if (!file) return false;
     prefs_bytes_ = old;
     prefs_changed_ = true;
@@ -186,6 +189,23 @@ std::string FreeChildName(std::set<std::string>* taken,
   for (int n = 1; n <= kNameTries; ++n) {
     std::string candidate = Numbered(name, n);
     if (taken->insert(AsciiUpper(candidate)).second) return candidate;
+  }
+  return "";
+}
+
+// A new abook-N.sqlite that neither stands in the profile nor is named by
+// prefs.js: a book whose file was lost still claims its name, and would
+// open the restored file as its own.
+std::string FreeBookFile(FileSystem& fs, const std::string& profile,
+                         const PrefsJs& prefs) {
+  for (int n = 1; n <= kNameTries; ++n) {
+    const std::string name = "abook-" + std::to_string(n) + ".sqlite";
+    bool named = false;
+    for (const AddressBook& book : AddressBooks(prefs)) {
+      named = named || EqualsIgnoreAsciiCase(book.filename, name);
+    }
+    std::string path = Inside(profile, name);
+    if (!named && fs.Stat(path) == PathKind::kNone) return path;
   }
   return "";
 }
@@ -267,6 +287,73 @@ std::string FreeFolderName(FileSystem& fs, const std::string& folder,
   return "";
 }
 
+namespace {
+
+// Runs 7-Zip to its end; its output, when piped, is collected.
+ArchiverOutcome RunArchiver(Launcher& launcher, const std::string& parameters,
+                            const std::optional<std::string>& password,
+                            std::string* output) {
+  std::unique_ptr<Program> archiver = StartArchiver(
+      launcher, parameters,
+      password ? std::optional<std::string>(PasswordInput(*password))
+               : std::nullopt,
+      output != nullptr);
+  if (archiver && output != nullptr) {
+    std::string line;
+    while (archiver->ReadOutputLine(&line)) {
+      *output += line;
+      *output += '\n';
+    }
+  }
+  if (archiver) archiver->WaitForExit();
+  return ArchiverResult(archiver.get());
+}
+
+}  // namespace
+
+ArchiveReading ReadArchive(Platform& p, const std::string& archive,
+                           const std::optional<std::string>& password,
+                           const std::string& temp) {
+  ArchiveReading reading;
+  std::string output;
+  reading.archiver =
+      RunArchiver(p.launcher, ListingParameters(archive), password, &output);
+  reading.password_wanted = reading.archiver.exit_known &&
+                            reading.archiver.exit_code == kArchiverStopped;
+  if (!reading.succeeded()) return reading;
+  reading.listing = ReadArchiveListing(output);
+  reading.day = ArchiveDay(archive, reading.listing);
+  const std::vector<std::string> texts = TextsToRead(reading.listing);
+  ArchiveTexts read;
+  const std::string folder =
+      FreePath(p.fs, WithTrailingSeparator(temp) + "qv-items-");
+  if (!texts.empty()) {
+    if (folder.empty() || !p.fs.MakeFolder(folder)) {
+      reading.archiver = ArchiverOutcome();
+      return reading;
+    }
+    reading.archiver = RunArchiver(
+        p.launcher,
+        ExtractParameters(folder, archive, password.has_value(), texts),
+        password, nullptr);
+    for (const std::string& path : texts) {
+      std::string bytes;
+      if (!ReadWhole(p.fs, Inside(folder, path), &bytes)) continue;
+      if (NameOf(path) == kPrefsJsName) {
+        read.prefs[ParentOf(path)] = bytes;
+      } else if (EqualsIgnoreAsciiCase(NameOf(path), kElsewhereIndexName)) {
+        read.elsewhere_index = bytes;
+      } else {
+        read.profiles_ini = bytes;
+      }
+    }
+    p.fs.RemoveTree(folder);
+    if (!reading.succeeded()) return reading;
+  }
+  reading.profiles = ArchiveItems(reading.listing, read);
+  return reading;
+}
+
 ItemsOutcome RestoreItems(Platform& p, StringTable& strings,
                           const ItemsChoice& choice,
                           const std::function<void(Program&)>& watch) {
@@ -336,8 +423,7 @@ ItemsOutcome RestoreItems(Platform& p, StringTable& strings,
         prefs_bytes.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     for (const ArchiveItem& book : choice.books) {
       if (!outcome.succeeded()) break;
-      const std::string file =
-          FreePath(p.fs, choice.profile + "\\abook-", ".sqlite");
+      const std::string file = FreeBookFile(p.fs, choice.profile, prefs);
       if (file.empty() || !additions.Move(staging + "\\" + book.path, file)) {
         outcome.failure = ItemsFailure::kNotPlaced;
         outcome.path = file.empty() ? choice.profile : file;

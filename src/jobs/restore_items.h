@@ -34,6 +34,24 @@ std::string LiveProfileOf(const ArchiveProfile& profile,
 std::string FreeFolderName(FileSystem& fs, const std::string& folder,
                            const std::string& base);
 
+/// What an archive offers to bring back, read with 7-Zip: its listing, then
+/// the small files the tree is built from, extracted alone into a
+/// temporary folder that is removed again.
+struct ArchiveReading {
+  ArchiverOutcome archiver;      // of the listing, or of the extraction
+  bool password_wanted = false;  // 7-Zip stopped at its question for one
+  std::vector<ArchiveEntry> listing;
+  std::vector<ArchiveProfile> profiles;
+  std::string day;  // as ArchiveDay gives it
+  bool succeeded() const { return archiver.succeeded() && !password_wanted; }
+};
+
+/// Reads the archive's items. The temporary folder is made below `temp`
+/// (the user's temporary folder). The password goes to 7-Zip on its input.
+ArchiveReading ReadArchive(Platform& p, const std::string& archive,
+                           const std::optional<std::string>& password,
+                           const std::string& temp);
+
 struct ItemsChoice {
   std::string archive;
   std::optional<std::string> password;

@@ -366,6 +366,17 @@ TEST_F(RestoreItemsTest, SameNamesFromTwoAccountsAndNested) {
   }
 }
 
+TEST_F(RestoreItemsTest, ABookFileLostTodayKeepsItsName) {
+  // prefs.js still names abook-1.sqlite: the restored book must not take it.
+  fake_.fs.Remove(profile_ + "\\abook-1.sqlite");
+  ItemsChoice choice = Choice();
+  choice.folders.clear();
+  ASSERT_TRUE(RestoreItems(fake_.platform, app_.strings, choice).succeeded());
+  EXPECT_EQ(fake_.fs.Stat(profile_ + "\\abook-1.sqlite"), PathKind::kNone);
+  EXPECT_EQ(fake_.fs.Content(profile_ + "\\abook-2.sqlite"),
+            "archived " + std::string(kTop) + "\\abook-1.sqlite");
+}
+
 TEST_F(RestoreItemsTest, OtherFormatChangesNothing) {
   ItemsChoice choice = Choice();
   choice.folders = {Item(Account("ben@example.net").children, "Inbox")};
@@ -475,6 +486,60 @@ TEST_F(RestoreItemsTest, NoLocalFoldersOrProfile) {
   choice.profile = profile_ + "-gone";
   EXPECT_EQ(RestoreItems(fake_.platform, app_.strings, choice).failure,
             ItemsFailure::kNoProfile);
+}
+
+TEST_F(RestoreItemsTest, ReadsTheTreeWithoutExtractingTheArchive) {
+  const std::string listing = Recorded("two_profiles_listing.txt");
+  FakeProgramScript& script = fake_.launcher.scripts["7z.exe"];
+  for (size_t at = 0; at < listing.size();) {
+    const size_t end = listing.find('\n', at);
+    std::string line = listing.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    script.output.push_back(line);
+    at = end == std::string::npos ? listing.size() : end + 1;
+  }
+  std::map<std::string, std::string> texts = {
+      {"Thunderbird\\profiles.ini", Recorded("two_profiles_profiles.ini")},
+      {"Profiles-elsewhere\\index.txt", Recorded("two_profiles_index.txt")},
+      {"Profiles-elsewhere\\1\\prefs.js",
+       Recorded("two_profiles_elsewhere_prefs.js")},
+      {std::string(kTop) + "\\prefs.js", Recorded("two_profiles_prefs.js")}};
+  fake_.launcher.on_start = [&](const RecordedStart& start) {
+    const std::vector<std::string> operands = CommandOperands(start.parameters);
+    if (operands.at(0) != "x") return;
+    for (const std::string& word : CommandWords(start.parameters)) {
+      if (word.rfind("-o", 0) != 0) continue;
+      for (size_t i = 2; i < operands.size(); ++i) {
+        AddTree(fake_.fs, word.substr(2) + "\\" + operands[i],
+                texts.at(operands[i]));
+      }
+    }
+  };
+  fake_.fs.AddFolder("C:\\Temp");
+  const ArchiveReading reading =
+      ReadArchive(fake_.platform, kDated, std::nullopt, "C:\\Temp\\");
+  ASSERT_TRUE(reading.succeeded());
+  EXPECT_EQ(reading.day, "2025-03-07");
+  ASSERT_EQ(reading.profiles.size(), 2u);
+  EXPECT_EQ(reading.profiles[1].label, "default-release");
+  EXPECT_EQ(reading.profiles[1].accounts.size(), 5u);
+  EXPECT_EQ(reading.profiles[0].label, "work");
+  ASSERT_EQ(fake_.launcher.starts.size(), 2u);
+  EXPECT_EQ(fake_.launcher.starts[0].parameters,
+            std::string("l -slt -sccUTF-8 ") + kDated);
+  EXPECT_EQ(CommandOperands(fake_.launcher.starts[1].parameters).size(), 6u);
+  // The temporary folder is gone again.
+  EXPECT_TRUE(fake_.fs.ListFolders("C:\\Temp", "*").empty());
+}
+
+TEST_F(RestoreItemsTest, ReadingStopsAtThePasswordQuestion) {
+  fake_.launcher.scripts["7z.exe"].exit_code = kArchiverStopped;
+  const ArchiveReading reading =
+      ReadArchive(fake_.platform, kDated, std::nullopt, "C:\\Temp\\");
+  EXPECT_FALSE(reading.succeeded());
+  EXPECT_TRUE(reading.password_wanted);
+  EXPECT_EQ(fake_.launcher.starts.size(), 1u);
+  EXPECT_TRUE(reading.profiles.empty());
 }
 
 TEST(LiveProfileOf, InsideAndElsewhere) {
