@@ -17,7 +17,6 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"ButtonSetLocation", "Set Backup Path"},
     {"ButtonOpenLocation", "Open Backup Path"},
     {"ButtonRestore", "Restore"},
-    {"ButtonRestoreItems", "Restore items…"},
     {"StatusBarText", "Ready"},
     // Where the backups stand: %1 when (yyyy-mm-dd hh:mm, with how long ago
     // in brackets for the last backup), %2 the archive and its size, or the
@@ -93,6 +92,7 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"RestoreWin", "Restore Window"},
     {"Backup", "Backup Database"},
     {"Restore", "Restore Database"},
+    {"RestoreItems", "Restore Items…"},
     {"Verify", "Verify Backups"},
     {"OpenFolder", "Open Backup Folder"},
     {"QuitApp", "Quit"},

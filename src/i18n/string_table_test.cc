@@ -132,7 +132,7 @@ constexpr std::pair<std::string_view, std::string_view> kAddedKeys[] = {
     {"LogMessages", "LogItemsRestored"},
     {"LogMessages", "LogItemsFailed"},
     {"Messages", "StatusItemsRestored"},
-    {"MainWindow", "ButtonRestoreItems"},
+    {"PopUpMenu", "RestoreItems"},
     // The language list's own names and the names of unlabelled fields.
     {"Names", "LanguageName"},
     {"Names", "LanguagePrompt"},

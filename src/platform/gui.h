@@ -108,6 +108,7 @@ enum class MenuItem {
   OpenFolder,
   QuitApp,
   Verify,
+  RestoreItems,
   kCount
 };
 inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::kCount);
