@@ -222,7 +222,13 @@ ItemsOutcome PlaceFolders(FileSystem& fs, Additions& additions,
                           const std::string& staging, const std::string& local,
                           const std::vector<ArchiveItem>& folders, bool maildir,
                           const std::string& label) {
-  const std::string name = FreeFolderName(fs, local, label);
+  // Windows drops blanks and dots from the end of a name, which would part
+  // the folder from its ".sbd" (a translation, or an archive without a day).
+  std::string base = label;
+  while (!base.empty() && (base.back() == ' ' || base.back() == '.')) {
+    base.pop_back();
+  }
+  const std::string name = FreeFolderName(fs, local, base);
   if (name.empty()) return Failed(ItemsFailure::kNotPlaced, local);
   const std::string container = local + "\\" + name;
   const std::string inside = MakeContainer(additions, container, maildir);

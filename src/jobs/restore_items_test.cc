@@ -377,6 +377,19 @@ TEST_F(RestoreItemsTest, ABookFileLostTodayKeepsItsName) {
             "archived " + std::string(kTop) + "\\abook-1.sqlite");
 }
 
+TEST_F(RestoreItemsTest, ANameNeverEndsInABlankOrDot) {
+  // Without a day the label would be "Restored ", which Windows cuts.
+  ItemsChoice choice = Choice();
+  choice.day = "";
+  choice.books.clear();
+  const ItemsOutcome outcome =
+      RestoreItems(fake_.platform, app_.strings, choice);
+  ASSERT_TRUE(outcome.succeeded());
+  EXPECT_EQ(outcome.folder, "Restored");
+  EXPECT_EQ(fake_.fs.Stat(profile_ + "\\Mail\\Local Folders\\Restored.sbd"),
+            PathKind::kFolder);
+}
+
 TEST_F(RestoreItemsTest, OtherFormatChangesNothing) {
   ItemsChoice choice = Choice();
   choice.folders = {Item(Account("ben@example.net").children, "Inbox")};
