@@ -79,15 +79,20 @@ bool ReadWhole(FileSystem& fs, const std::string& path, std::string* bytes) {
   return file && file->ReadAll(bytes);
 }
 
-// The chosen folders without those inside another chosen one, which comes
-// back with its subfolders anyway.
+// The chosen folders, each once, without those inside another chosen one,
+// which comes back with its subfolders anyway. A folder chosen twice (ticked
+// and under its ticked account) would otherwise be moved twice and fail.
 std::vector<ArchiveItem> OuterFolders(const std::vector<ArchiveItem>& chosen) {
   std::vector<ArchiveItem> outer;
   for (const ArchiveItem& folder : chosen) {
+    const std::string path = AsciiUpper(folder.path);
     bool inside = false;
     for (const ArchiveItem& other : chosen) {
       const std::string sub = AsciiUpper(other.path + ".sbd\\");
-      inside = inside || AsciiUpper(folder.path).rfind(sub, 0) == 0;
+      inside = inside || path.rfind(sub, 0) == 0;
+    }
+    for (const ArchiveItem& kept : outer) {
+      inside = inside || AsciiUpper(kept.path) == path;
     }
     if (!inside) outer.push_back(folder);
   }

@@ -340,13 +340,15 @@ TEST_F(RestoreItemsTest, BringsBackBesideTodaysData) {
 
 TEST_F(RestoreItemsTest, SameNamesFromTwoAccountsAndNested) {
   ItemsChoice choice = Choice();
-  // Two Inboxes, and Alpha inside the chosen Projekte: it comes with it.
+  // Two Inboxes, Alpha inside the chosen Projekte (it comes with it), and
+  // Projekte twice (ticked, and under its ticked account).
   choice.folders = {
       Item(Account("anna@example.com").children, "Inbox"),
       Item(Account("B\xC3\xBCro IMAP").children, "INBOX"),
       Item(Account("anna@example.com").children, "Projekte"),
       Item(Item(Account("anna@example.com").children, "Projekte").children,
-           "Alpha")};
+           "Alpha"),
+      Item(Account("anna@example.com").children, "Projekte")};
   choice.books.clear();
   const ItemsOutcome outcome =
       RestoreItems(fake_.platform, app_.strings, choice);
@@ -360,6 +362,7 @@ TEST_F(RestoreItemsTest, SameNamesFromTwoAccountsAndNested) {
       "archived " + std::string(kTop) + "\\ImapMail\\imap.example.org\\INBOX");
   EXPECT_EQ(fake_.fs.Stat(sbd + "Alpha"), PathKind::kNone);
   EXPECT_EQ(fake_.fs.Stat(sbd + "Projekte.sbd\\Alpha"), PathKind::kFile);
+  EXPECT_EQ(fake_.fs.Stat(sbd + "Projekte (2)"), PathKind::kNone);
   // No book: prefs.js is not even opened for writing.
   for (const std::string& opened : fake_.fs.writes_opened) {
     EXPECT_NE(NameOf(opened), "prefs.js");
