@@ -94,6 +94,7 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"RestoreWin", "Restore Window"},
     {"Backup", "Backup Database"},
     {"Restore", "Restore Database"},
+    {"RestoreItems", "Restore Items…"},
     {"Verify", "Verify Backups"},
     {"OpenFolder", "Open Backup Folder"},
     {"QuitApp", "Quit"},
@@ -102,6 +103,7 @@ constexpr TextDefault kBuiltInTexts[] = {
     {"NoProfile", "No Thunderbird profile in %1 yet: Backup needs one. Restore can bring one back."},
     {"JobRunning", "A backup or restore is running. Click Cancel to stop it, or wait until it has ended; then the window can be closed."},
     {"StatusRestored", "Profile restored from %1"},
+    {"StatusItemsRestored", "Items restored from %1"},
     {"StatusSaved", "Backup saved: %1"},
     {"StatusRestore", "Restoring"},
     {"StatusTesting", "Checking backup"},
@@ -212,6 +214,26 @@ constexpr TextDefault kBuiltInTexts[] = {
      "This backup is protected by a password. Enter its password:"},
     {"WrongPassword",
      "The password is wrong: the archive \"%1\" could not be opened with it."},
+
+    // Single items back: the folder of Local Folders that restored mail
+    // folders come back in (%1 the archive's day, yyyy-mm-dd), and a
+    // restored address book (%1 its name, %2 the day).
+    {"RestoredFolder", "Restored %1"},
+    {"RestoredBook", "%1 (restored %2)"},
+    // Single items back: the tree dialog (%1 the archive), what came back
+    // (%1 the new folder or book), and why nothing did (%1 a path).
+    {"ItemsTitle", "Restore items"},
+    {"ItemsPrompt", "Tick the mail folders and address books to bring back from \"%1\". They come back beside today's data: nothing is overwritten."},
+    {"ItemsOk", "Restore"},
+    {"ItemsBooks", "Address books"},
+    {"ItemsFolderDone", "The mail folders are back in Local Folders, in the folder \"%1\"."},
+    {"ItemsBookDone", "The address book \"%1\" is back."},
+    {"ItemsNoProfile", "The profile \"%1\" is not on this computer."},
+    {"ItemsNoLocal", "The profile has no Local Folders account to take the mail folders."},
+    {"ItemsOtherFormat", "Local Folders keeps its mail in the other format (one file per folder against one file per message), so the chosen folders cannot go there."},
+    {"ItemsNotPlaced", "\"%1\" could not be made or moved."},
+    {"ItemsNotInArchive", "\"%1\" did not come out of the archive."},
+    {"ItemsPrefs", "The address book could not be added to \"%1\"."},
 
     {"_GROUP_", "LogMessages"},
     {"LogRestoreCancelled", "Restore cancelled by the user; the profile was not changed."},
@@ -332,6 +354,9 @@ constexpr TextDefault kBuiltInTexts[] = {
      "The journal of an earlier restore \"%1\" cannot be read; the folders "
      "beside the profile were left as they are."},
 
+    // Single items back: %1 the archive, %2 what came back; %1 the reason.
+    {"LogItemsRestored", "Items restored from \"%1\": %2"},
+    {"LogItemsFailed", "Restoring items failed: %1"},
     {"_END_", ""},
 };
 

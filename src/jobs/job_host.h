@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ports.h"
 
@@ -46,6 +47,13 @@ class JobHost {
   /// when none was picked.
   virtual std::string ChooseArchive(const std::string& title,
                                     const std::string& folder) = 0;
+  /// The indexes of the rows the user ticked in the tree dialog, in order;
+  /// nothing when it was cancelled. A host without a window asks nobody.
+  virtual std::optional<std::vector<size_t>> ChooseRows(
+      const TreePrompt& prompt) {
+    (void)prompt;
+    return std::nullopt;
+  }
 };
 
 }  // namespace qv

@@ -112,6 +112,7 @@ enum class MenuItem {
   OpenFolder,
   QuitApp,
   Verify,
+  RestoreItems,
   kCount
 };
 inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::kCount);
@@ -271,6 +272,10 @@ class Gui {
   /// was cancelled.
   virtual std::optional<PasswordEntry> AskPassword(
       const PasswordPrompt& prompt) = 0;
+  /// A modal dialog with the rows as a tree of check boxes, every branch
+  /// open; the indexes of the ticked rows in order, nothing when cancelled.
+  virtual std::optional<std::vector<size_t>> ChooseTreeRows(
+      const TreePrompt& prompt) = 0;
 };
 
 /// One desktop shortcut in the making (a shell link object).

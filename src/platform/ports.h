@@ -311,6 +311,22 @@ struct PasswordEntry {
   std::string confirmation;  // empty with a single field
 };
 
+/// One line of a tree of check boxes: its text and how deep it stands (0 at
+/// the top, each line at most one deeper than the one before).
+struct TreeRow {
+  std::string text;
+  int depth = 0;
+};
+
+/// The texts and lines of a dialog that lets the user tick lines of a tree.
+struct TreePrompt {
+  std::string title;
+  std::string prompt;
+  std::string ok;
+  std::string cancel;
+  std::vector<TreeRow> rows;
+};
+
 enum class Payload { kSevenZipExe, kSevenZipDll };
 
 /// Process-level services: the command line, the registered message, the

@@ -6,6 +6,7 @@
 #include "jobs/backup.h"
 #include "jobs/paths.h"
 #include "jobs/restore.h"
+#include "jobs/restore_items_job.h"
 #include "jobs/verify.h"
 #include "settings/settings.h"
 #include "ui/desktop.h"
@@ -111,16 +112,16 @@ bool IsInput(ControlKind kind) {
   }
 }
 
-constexpr MenuItem kJobMenuItems[] = {MenuItem::Backup, MenuItem::Restore,
-                                      MenuItem::Verify, MenuItem::OpenFolder,
-                                      MenuItem::QuitApp};
+constexpr MenuItem kJobMenuItems[] = {
+    MenuItem::Backup, MenuItem::Restore,    MenuItem::RestoreItems,
+    MenuItem::Verify, MenuItem::OpenFolder, MenuItem::QuitApp};
 
 // Runs a job with the window set for it: the inputs that cannot act while it
 // runs are disabled, so that they look it; Backup becomes Cancel; the
 // progress timer runs only now. Afterwards the window is as before, and the
 // status bar (and a notification, when the window is hidden) says how the
 // job ended.
-enum class Job { kBackup, kRestore, kVerify };
+enum class Job { kBackup, kRestore, kVerify, kRestoreItems };
 
 void RunJob(AppState& app, Gui& gui, Job job) {
   std::vector<Control> disabled;
@@ -151,6 +152,9 @@ void RunJob(AppState& app, Gui& gui, Job job) {
     case Job::kVerify:
       outcome = RunVerify(app, RestoreRequestFor(app.run.settings), host);
       break;
+    case Job::kRestoreItems:
+      outcome = RunRestoreItems(app, RestoreRequestFor(app.run.settings), host);
+      break;
   }
 
   gui.StopTimer(kProgressTimerId);
@@ -167,8 +171,11 @@ void RunJob(AppState& app, Gui& gui, Job job) {
   std::string said = outcome.reason;
   if (job != Job::kVerify && outcome.done()) {
     const size_t slash = outcome.archive.find_last_of("\\/");
+    const char* key = job == Job::kBackup         ? "StatusSaved"
+                      : job == Job::kRestoreItems ? "StatusItemsRestored"
+                                                  : "StatusRestored";
     said = app.strings.Format(
-        "Messages", job == Job::kBackup ? "StatusSaved" : "StatusRestored",
+        "Messages", key,
         outcome.archive.substr(slash == std::string::npos ? 0 : slash + 1));
   }
   if (said.empty()) {
@@ -254,6 +261,9 @@ Next OnMenu(AppState& app, Gui& gui, MenuItem item) {
       break;
     case MenuItem::Restore:
       RunJob(app, gui, Job::kRestore);
+      break;
+    case MenuItem::RestoreItems:
+      RunJob(app, gui, Job::kRestoreItems);
       break;
     case MenuItem::Verify:
       RunJob(app, gui, Job::kVerify);

@@ -559,6 +559,19 @@ TEST_F(EventLoopTest, VerifyFromTheMenuSaysHowManyAreGood) {
   EXPECT_TRUE(gui_.menu_enabled(MenuItem::Verify));
 }
 
+// Restore Items from the tray menu asks for the archive as a restore does,
+// and the menu is as it was afterwards.
+TEST_F(EventLoopTest, RestoreItemsFromTheMenuAsksForAnArchive) {
+  Build("D:\\Backups\\");
+  Then(Menu(MenuItem::RestoreItems));
+  Run();
+  ASSERT_EQ(gui_.dialog_calls.size(), 1u);
+  EXPECT_EQ(gui_.dialog_calls[0].kind, "open");
+  EXPECT_TRUE(fake_.launcher.starts.empty());  // cancelled: nothing read
+  EXPECT_TRUE(gui_.menu_enabled(MenuItem::RestoreItems));
+  EXPECT_TRUE(gui_.menu_enabled(MenuItem::Restore));
+}
+
 TEST_F(EventLoopTest, DuringAJobOnlyCancelActsAndAfterItTheStatusSaysWhatWasDone) {
   Build("D:\\Backups\\");
   fake_.fs.AddFile(app_.run.profile_folder + "\\profiles.ini", "");

@@ -36,6 +36,10 @@ class WindowJobHost : public JobHost {
       const PasswordPrompt& prompt) override;
   std::string ChooseArchive(const std::string& title,
                             const std::string& folder) override;
+  std::optional<std::vector<size_t>> ChooseRows(
+      const TreePrompt& prompt) override {
+    return gui_.ChooseTreeRows(prompt);
+  }
 
  private:
   /// False once the program has ended.

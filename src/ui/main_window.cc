@@ -138,6 +138,7 @@ void ApplyBackupFolderRule(AppState& app, Gui& gui) {
   gui.SetEnabled(Control::ButtonRestore, true);
   gui.SetMenuItemEnabled(MenuItem::Backup, backup);
   gui.SetMenuItemEnabled(MenuItem::Restore, true);
+  gui.SetMenuItemEnabled(MenuItem::RestoreItems, true);
   gui.SetMenuItemEnabled(MenuItem::OpenFolder, held);
   gui.SetMenuItemEnabled(MenuItem::Verify, held);
 }

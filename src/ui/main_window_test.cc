@@ -378,18 +378,19 @@ TEST_F(MainWindowTest, BuildsWindowTabsListMenuAndSettingsInThisOrder) {
 
 TEST_F(MainWindowTest, MenuHoldsItsItemsAndSeparators) {
   Build();
-  ASSERT_EQ(gui_.menu.size(), 8u);
+  ASSERT_EQ(gui_.menu.size(), 9u);
   const std::vector<std::pair<MenuItem, std::string>> items = {
       {MenuItem::RestoreWin, "Restore Window"},
       {MenuItem::Backup, "Backup Database"},
       {MenuItem::Restore, "Restore Database"},
+      {MenuItem::RestoreItems, "Restore Items\xE2\x80\xA6"},
       {MenuItem::Verify, "Verify Backups"},
       {MenuItem::OpenFolder, "Open Backup Folder"},
       {MenuItem::QuitApp, "Quit"}};
   size_t next = 0;
   for (size_t i = 0; i < gui_.menu.size(); ++i) {
     const MenuEntry& entry = gui_.menu[i];
-    EXPECT_EQ(entry.is_separator, i == 1 || i == 6) << i;
+    EXPECT_EQ(entry.is_separator, i == 1 || i == 7) << i;
     if (entry.is_separator) continue;
     EXPECT_EQ(entry.item, items[next].first);
     EXPECT_EQ(entry.text, items[next].second);

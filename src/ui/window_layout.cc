@@ -92,6 +92,7 @@ constexpr MenuRow kMenu[] = {
     {true, MenuItem::kCount, ""},
     {false, MenuItem::Backup, "Backup"},
     {false, MenuItem::Restore, "Restore"},
+    {false, MenuItem::RestoreItems, "RestoreItems"},
     {false, MenuItem::Verify, "Verify"},
     {false, MenuItem::OpenFolder, "OpenFolder"},
     {true, MenuItem::kCount, ""},

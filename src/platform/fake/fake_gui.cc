@@ -215,6 +215,16 @@ std::optional<PasswordEntry> FakeGui::AskPassword(
   return answer;
 }
 
+std::optional<std::vector<size_t>> FakeGui::ChooseTreeRows(
+    const TreePrompt& prompt) {
+  Note(trace, "gui tree " + prompt.title);
+  tree_prompts.push_back(prompt);
+  if (tree_answers.empty()) return std::nullopt;
+  std::optional<std::vector<size_t>> answer = tree_answers.front();
+  tree_answers.pop_front();
+  return answer;
+}
+
 // ---------------------------------------------------------------------------
 
 namespace {

@@ -70,6 +70,8 @@ class FakeGui : public Gui {
                              const std::string& pattern) override;
   std::optional<PasswordEntry> AskPassword(
       const PasswordPrompt& prompt) override;
+  std::optional<std::vector<size_t>> ChooseTreeRows(
+      const TreePrompt& prompt) override;
 
   FakeControl& at(Control c) { return controls[static_cast<size_t>(c)]; }
   bool menu_enabled(MenuItem m) const {
@@ -123,6 +125,9 @@ class FakeGui : public Gui {
   /// Answers of the password dialog, in order; default: cancelled.
   std::deque<std::optional<PasswordEntry>> password_answers;
   std::vector<PasswordPrompt> password_prompts;
+  /// What the tree dialog answers, one per call; cancelled when none is left.
+  std::deque<std::optional<std::vector<size_t>>> tree_answers;
+  std::vector<TreePrompt> tree_prompts;
 
   Trace* trace = nullptr;
 };

@@ -478,6 +478,7 @@ int IconOf(MenuItem item) {
     case MenuItem::Backup:
       return IDI_BACKUP;
     case MenuItem::Restore:
+    case MenuItem::RestoreItems:
       return IDI_RESTORE;
     case MenuItem::OpenFolder:
       return IDI_OPEN_FOLDER;

@@ -80,6 +80,8 @@ class Win32Gui : public Gui {
                              const std::string& pattern) override;
   std::optional<PasswordEntry> AskPassword(
       const PasswordPrompt& prompt) override;
+  std::optional<std::vector<size_t>> ChooseTreeRows(
+      const TreePrompt& prompt) override;
 
  private:
   struct Item {
