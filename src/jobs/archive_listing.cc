@@ -1,5 +1,8 @@
 #include "jobs/archive_listing.h"
 
+#include <algorithm>
+#include <set>
+
 #include "base/text.h"
 #include "jobs/archiver.h"
 
@@ -88,9 +91,55 @@ std::vector<ArchiveEntry> ReadArchiveListing(std::string_view output) {
       entry.folder = entry.folder || value == "+";
     } else if (bare_key == "Modified") {
       entry.modified = std::string(value);
+    } else if (bare_key == "Anti") {
+      entry.anti = value == "+";
     }
   }
   close();
+  return entries;
+}
+
+std::vector<ArchiveEntry> OverlaidListing(
+    const std::vector<ArchiveEntry>& base,
+    const std::vector<ArchiveEntry>& changes,
+    const std::string& replaced_whole) {
+  // Archive paths compare as Windows compares names.
+  auto key = [](const std::string& path) {
+    std::string upper = path;
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+  };
+  const std::string whole = key(replaced_whole) + "\\";
+  std::set<std::string> changed;
+  std::vector<std::string> removed_folders;
+  for (const ArchiveEntry& entry : changes) {
+    changed.insert(key(entry.path));
+    if (entry.anti && entry.folder) {
+      removed_folders.push_back(key(entry.path) + "\\");
+    }
+  }
+  auto below = [](const std::string& k, const std::string& folder) {
+    return k.compare(0, folder.size(), folder) == 0;
+  };
+  std::vector<ArchiveEntry> entries;
+  for (const ArchiveEntry& entry : base) {
+    const std::string k = key(entry.path);
+    if (changed.count(k) > 0) continue;
+    if (std::any_of(removed_folders.begin(), removed_folders.end(),
+                    [&](const std::string& f) { return below(k, f); })) {
+      continue;
+    }
+    if (!replaced_whole.empty() &&
+        (k + "\\").compare(0, whole.size(), whole) == 0) {
+      continue;
+    }
+    entries.push_back(entry);
+  }
+  for (const ArchiveEntry& entry : changes) {
+    if (!entry.anti) entries.push_back(entry);
+  }
   return entries;
 }
 

@@ -15,6 +15,7 @@ struct ArchiveEntry {
   bool folder = false;
   uint64_t size = 0;
   std::string modified;  // "yyyy-mm-dd hh:mm:ss..." as listed, may be empty
+  bool anti = false;     // a differential archive's mark of a removed item
 };
 
 /// The list command in technical form, names as UTF-8 on its output; an
@@ -25,5 +26,15 @@ std::string ListingParameters(const std::string& archive);
 /// block before the "----------" line is skipped; an entry is a block of
 /// "Key = Value" lines ended by a blank line. Lines of no entry are skipped.
 std::vector<ArchiveEntry> ReadArchiveListing(std::string_view output);
+
+/// What a differential archive's listing `changes` makes of its full
+/// archive's `base`: its items replace or add theirs, its marks of removed
+/// items take those away, and no mark stays. The entries below
+/// `replaced_whole` (a differential archive holds that folder whole) come
+/// from `changes` alone.
+std::vector<ArchiveEntry> OverlaidListing(
+    const std::vector<ArchiveEntry>& base,
+    const std::vector<ArchiveEntry>& changes,
+    const std::string& replaced_whole);
 
 }  // namespace qv

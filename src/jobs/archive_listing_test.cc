@@ -83,5 +83,43 @@ TEST(ArchiveListing, ListsWithNamesInUtf8) {
             "l -slt -sccUTF-8 \"D:\\My Backups\\x.7z\"");
 }
 
+// A differential archive's listing over its full archive's, as 7-Zip 25.01
+// prints one: a changed file, a new one, a removed folder whose files are
+// marked one by one, and the outside profiles held whole.
+TEST(ArchiveListing, DifferentialOverItsFullArchive) {
+  const std::vector<ArchiveEntry> changes = ReadArchiveListing(
+      "----------\n"
+      "Path = T\nSize = 0\nAnti = -\nAttributes = D\n\n"
+      "Path = T\\B\\y\nSize = 0\nAnti = +\nAttributes = \n\n"
+      "Path = T\\B\nSize = 0\nAnti = +\nAttributes = D\n\n"
+      "Path = T\\z\nSize = 8\nAnti = -\nAttributes = A\n\n"
+      "Path = T\\new\nSize = 3\nAnti = -\nAttributes = A\n\n"
+      "Path = Profiles-elsewhere\\p\\prefs.js\nSize = 5\nAnti = -\n\n");
+  ASSERT_EQ(changes.size(), 6u);
+  EXPECT_TRUE(changes[1].anti);
+  EXPECT_FALSE(changes[3].anti);
+  std::vector<ArchiveEntry> base;
+  for (const char* path : {"T", "T\\A", "T\\A\\x", "T\\B", "T\\B\\y",
+                           "T\\B\\deep\\w", "t\\Z", "Profiles-elsewhere\\p\\old"}) {
+    ArchiveEntry entry;
+    entry.path = path;
+    entry.size = 1;
+    base.push_back(entry);
+  }
+  std::vector<std::string> paths;
+  uint64_t z_size = 0;
+  for (const ArchiveEntry& e :
+       OverlaidListing(base, changes, "Profiles-elsewhere")) {
+    paths.push_back(e.path);
+    if (e.path == "T\\z") z_size = e.size;
+  }
+  // The folder's removal takes what its marks did not name too; names
+  // compare without regard to case, as Windows compares them.
+  EXPECT_EQ(paths, (std::vector<std::string>{
+                       "T\\A", "T\\A\\x", "T", "T\\z", "T\\new",
+                       "Profiles-elsewhere\\p\\prefs.js"}));
+  EXPECT_EQ(z_size, 8u);
+}
+
 }  // namespace
 }  // namespace qv

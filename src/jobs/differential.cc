@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "jobs/archiver.h"
+#include "jobs/paths.h"
 #include "jobs/retention.h"
 
 namespace qv {
@@ -168,6 +169,29 @@ std::string DifferentialParameters(const BackupInputs& in,
          encryption + ArchiveArgument(in.folder, base) + " " +
          QuotedIfBlank(in.profile) + " -u- " + QuotedIfBlank(target) +
          LeaveOutSwitches(in.profile, left_out);
+}
+
+namespace {
+
+// The record is read from a file anyone could have written: its full
+// archive's name must be a bare file name.
+bool IsBareName(const std::string& name) {
+  return !name.empty() && name.find_first_of("\\/:") == std::string::npos &&
+         name != "." && name != "..";
+}
+
+}  // namespace
+
+BaseLookup FindBaseArchive(FileSystem& fs, const std::string& archive,
+                           const ArchiveRecord& record, std::string* path) {
+  *path = WithTrailingSeparator(ParentOf(archive)) + record.base;
+  uint64_t size = 0;
+  std::unique_ptr<File> file;
+  if (IsBareName(record.base) && fs.Stat(*path) == PathKind::kFile) {
+    file = fs.Open(*path, OpenMode::kReadShareRead);
+  }
+  if (!file || !file->Size(&size)) return BaseLookup::kMissing;
+  return size == record.base_size ? BaseLookup::kFound : BaseLookup::kDiffers;
 }
 
 }  // namespace qv

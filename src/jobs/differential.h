@@ -37,6 +37,12 @@ std::optional<ArchiveRecord> ParseRecord(std::string_view text);
 std::optional<ArchiveRecord> ReadRecordFile(FileSystem& fs,
                                             const std::string& path);
 
+/// Whether the full archive a differential `record` names lies beside
+/// `archive` with the recorded size; `path` gets where it is looked for.
+enum class BaseLookup { kFound, kMissing, kDiffers };
+BaseLookup FindBaseArchive(FileSystem& fs, const std::string& archive,
+                           const ArchiveRecord& record, std::string* path);
+
 /// The full archive a backup builds on.
 struct BaseChoice {
   std::string date;  // empty: make a full archive

@@ -47,13 +47,6 @@ ArchiverOutcome Extract(Launcher& launcher, const std::string& staging,
   return ArchiverResult(result.started ? result.program.get() : nullptr);
 }
 
-// The name of a differential archive's full archive, when it is a bare
-// file name: the record is read from a file anyone could have written.
-bool IsBareName(const std::string& name) {
-  return !name.empty() && name.find_first_of("\\/:") == std::string::npos &&
-         name != "." && name != "..";
-}
-
 // Extracts the full archive a differential one's `record` names into
 // `staging`, for the differential one to be extracted over it; the full
 // archive is looked for beside `archive`. Profiles from elsewhere come from
@@ -63,18 +56,12 @@ RestoreOutcome ExtractBase(Platform& p, const std::string& staging,
                            const ArchiveRecord& record,
                            const std::optional<std::string>& password,
                            const std::function<void(Program&)>& watch) {
-  const std::string base =
-      WithTrailingSeparator(ParentOf(archive)) + record.base;
-  uint64_t size = 0;
-  std::unique_ptr<File> file;
-  if (IsBareName(record.base) && p.fs.Stat(base) == PathKind::kFile) {
-    file = p.fs.Open(base, OpenMode::kReadShareRead);
-  }
-  if (!file || !file->Size(&size)) {
+  std::string base;
+  const BaseLookup found = FindBaseArchive(p.fs, archive, record, &base);
+  if (found == BaseLookup::kMissing) {
     return RestoreFailed(RestoreFailure::kBaseMissing, base);
   }
-  file.reset();
-  if (size != record.base_size) {
+  if (found == BaseLookup::kDiffers) {
     RestoreOutcome outcome = RestoreFailed(RestoreFailure::kBaseDiffers, base);
     outcome.held_file = std::to_string(record.base_size);
     return outcome;

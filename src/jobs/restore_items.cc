@@ -51,10 +51,11 @@ std::string ExtractParameters(const std::string& staging,
   return parameters;
 }
 
-ArchiverOutcome Extract(Launcher& launcher, const std::string& staging,
-                        const ItemsChoice& choice,
-                        const std::vector<std::string>& parts,
-                        const std::function<void(Program&)>& watch) {
+ArchiverOutcome ExtractFrom(Launcher& launcher, const std::string& staging,
+                            const std::string& archive,
+                            const ItemsChoice& choice,
+                            const std::vector<std::string>& parts,
+                            const std::function<void(Program&)>& watch) {
   StartOptions options;
   options.hidden = true;
   options.wait = !watch;
@@ -64,14 +65,42 @@ ArchiverOutcome Extract(Launcher& launcher, const std::string& staging,
   if (choice.password) options.input = PasswordInput(*choice.password);
   StartResult result = launcher.StartProgram(
       kArchiver,
-      ExtractParameters(staging, choice.archive, choice.password.has_value(),
-                        parts),
+      ExtractParameters(staging, archive, choice.password.has_value(), parts),
       "", options);
   if (result.started && watch) {
     watch(*result.program);
     result.program->WaitForExit();
   }
   return ArchiverResult(result.started ? result.program.get() : nullptr);
+}
+
+// The parts a differential archive's full archive gives: profiles kept
+// elsewhere are in the differential archive whole.
+std::vector<std::string> BaseParts(const std::vector<std::string>& parts) {
+  const std::string elsewhere = std::string(kElsewhereFolderName) + "\\";
+  std::vector<std::string> kept;
+  for (const std::string& part : parts) {
+    if (part.compare(0, elsewhere.size(), elsewhere) != 0) kept.push_back(part);
+  }
+  return kept;
+}
+
+// The parts out of the archive; from a differential one, out of its full
+// archive first and then out of it, so that it replaces what changed and
+// takes away what was removed. A part it does not hold is no failure.
+ArchiverOutcome Extract(Launcher& launcher, const std::string& staging,
+                        const ItemsChoice& choice,
+                        const std::vector<std::string>& parts,
+                        const std::function<void(Program&)>& watch) {
+  if (!choice.base.empty()) {
+    const std::vector<std::string> from_base = BaseParts(parts);
+    if (!from_base.empty()) {
+      const ArchiverOutcome base =
+          ExtractFrom(launcher, staging, choice.base, choice, from_base, watch);
+      if (!base.succeeded()) return base;
+    }
+  }
+  return ExtractFrom(launcher, staging, choice.archive, choice, parts, watch);
 }
 
 bool ReadWhole(FileSystem& fs, const std::string& path, std::string* bytes) {
@@ -264,8 +293,11 @@ ItemsOutcome PlaceFolders(FileSystem& fs, Additions& additions,
 std::string ArchiveDay(const std::string& archive,
                        const std::vector<ArchiveEntry>& listing) {
   const std::string name = NameOf(archive);
-  // "..._yyyymmdd.7z", or a fresh archive's "..._yyyymmdd.new-N.7z".
-  const size_t underscore = name.rfind('_');
+  // "..._yyyymmdd.7z", or a fresh archive's "..._yyyymmdd.new-N.7z"; a
+  // differential archive's own day stands before its full archive's.
+  const size_t mark = name.rfind(kDifferentialMark);
+  const size_t underscore =
+      mark != std::string::npos ? mark : name.rfind('_');
   if (underscore != std::string::npos && name.size() >= underscore + 9) {
     const std::string digits = name.substr(underscore + 1, 8);
     if (AllDigits(digits) && IsCalendarDate(digits)) return Dashed(digits);
@@ -334,19 +366,53 @@ ArchiveReading ReadArchive(Platform& p, const std::string& archive,
   if (!reading.succeeded()) return reading;
   reading.listing = ReadArchiveListing(output);
   reading.day = ArchiveDay(archive, reading.listing);
-  const std::vector<std::string> texts = TextsToRead(reading.listing);
-  ArchiveTexts read;
   const std::string folder =
       FreePath(p.fs, WithTrailingSeparator(temp) + "qv-items-");
-  if (!texts.empty()) {
+  const bool recorded = std::any_of(
+      reading.listing.begin(), reading.listing.end(),
+      [](const ArchiveEntry& e) { return e.path == kRecordName; });
+  if (recorded) {
     if (folder.empty() || !p.fs.MakeFolder(folder)) {
       reading.archiver = ArchiverOutcome();
       return reading;
     }
     reading.archiver = RunArchiver(
         p.launcher,
-        ExtractParameters(folder, archive, password.has_value(), texts),
+        ExtractParameters(folder, archive, password.has_value(), {kRecordName}),
         password, nullptr);
+    const std::optional<ArchiveRecord> record =
+        ReadRecordFile(p.fs, Inside(folder, kRecordName));
+    p.fs.RemoveTree(folder);
+    if (!reading.succeeded()) return reading;
+    if (record && record->differential) {
+      reading.base_size = record->base_size;
+      reading.base_lookup =
+          FindBaseArchive(p.fs, archive, *record, &reading.base);
+      if (!reading.succeeded()) return reading;
+      std::string base_output;
+      const ArchiverOutcome listed = RunArchiver(
+          p.launcher, ListingParameters(reading.base), password, &base_output);
+      if (!listed.succeeded()) {
+        reading.base_unreadable = true;
+        reading.archiver = listed;
+        return reading;
+      }
+      reading.listing = OverlaidListing(ReadArchiveListing(base_output),
+                                        reading.listing, kElsewhereFolderName);
+    }
+  }
+  const std::vector<std::string> texts = TextsToRead(reading.listing);
+  ArchiveTexts read;
+  if (!texts.empty()) {
+    if (folder.empty() || !p.fs.MakeFolder(folder)) {
+      reading.archiver = ArchiverOutcome();
+      return reading;
+    }
+    ItemsChoice source;
+    source.archive = archive;
+    source.base = reading.base;
+    source.password = password;
+    reading.archiver = Extract(p.launcher, folder, source, texts, nullptr);
     for (const std::string& path : texts) {
       std::string bytes;
       if (!ReadWhole(p.fs, Inside(folder, path), &bytes)) continue;

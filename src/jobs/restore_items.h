@@ -12,6 +12,7 @@
 #include "i18n/string_table.h"
 #include "jobs/archive_items.h"
 #include "jobs/archiver.h"
+#include "jobs/differential.h"
 #include "platform/ports.h"
 
 namespace qv {
@@ -43,17 +44,28 @@ struct ArchiveReading {
   std::vector<ArchiveEntry> listing;
   std::vector<ArchiveProfile> profiles;
   std::string day;  // as ArchiveDay gives it
-  bool succeeded() const { return archiver.succeeded() && !password_wanted; }
+  /// A differential archive's full archive, beside it; empty for a full one.
+  std::string base;
+  uint64_t base_size = 0;  // as the differential archive records it
+  BaseLookup base_lookup = BaseLookup::kFound;
+  bool base_unreadable = false;  // 7-Zip could not list the full archive
+  bool succeeded() const {
+    return archiver.succeeded() && !password_wanted &&
+           base_lookup == BaseLookup::kFound && !base_unreadable;
+  }
 };
 
 /// Reads the archive's items. The temporary folder is made below `temp`
 /// (the user's temporary folder). The password goes to 7-Zip on its input.
+/// A differential archive is read over its full archive, which holds what
+/// did not change.
 ArchiveReading ReadArchive(Platform& p, const std::string& archive,
                            const std::optional<std::string>& password,
                            const std::string& temp);
 
 struct ItemsChoice {
   std::string archive;
+  std::string base;  // a differential archive's full archive, else empty
   std::optional<std::string> password;
   std::string day;      // as ArchiveDay gives it
   std::string profile;  // the live profile folder, absolute

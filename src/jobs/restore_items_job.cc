@@ -136,7 +136,19 @@ bool ReadItems(AppState& app, JobHost& host, const RestoreRequest& request,
     *reading = ReadArchive(p, archive, *password, temp);
   }
   if (reading->succeeded()) return true;
-  if (reading->password_wanted) {
+  if (reading->base_lookup == BaseLookup::kMissing) {
+    *reason = app.strings.Format("RestoreMsgs", "BaseMissing", archive,
+                                 reading->base);
+  } else if (reading->base_lookup == BaseLookup::kDiffers) {
+    *reason = app.strings.Format("RestoreMsgs", "BaseDiffers", reading->base,
+                                 std::to_string(reading->base_size));
+  } else if (reading->base_unreadable) {
+    *reason = app.strings.Format(
+        "RestoreMsgs", "BaseDamaged", reading->base,
+        reading->archiver.exit_known
+            ? std::to_string(reading->archiver.exit_code)
+            : "?");
+  } else if (reading->password_wanted) {
     *reason = app.strings.Format("RestoreMsgs", "PasswordProtected", archive);
   } else if (reading->archiver.exit_known &&
              reading->archiver.exit_code == kArchiverFatal && *password) {
@@ -212,6 +224,7 @@ JobOutcome RestoreItemsJob(AppState& app, const RestoreRequest& request,
     if (items.folders.empty() && items.books.empty()) continue;
     ItemsChoice choice;
     choice.archive = archive;
+    choice.base = reading.base;
     choice.password = password;
     choice.day = reading.day;
     choice.profile =

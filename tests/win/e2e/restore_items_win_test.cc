@@ -155,5 +155,87 @@ TEST_F(RestoreItemsWin, FolderAndBookBackBesideNewMail) {
   }
 }
 
+// A differential archive holds only what changed since its full archive:
+// its tree is read over the full one's, a folder unchanged since comes out
+// of the full archive, one that changed out of the differential one, and a
+// folder deleted before the differential backup is not offered.
+TEST_F(RestoreItemsWin, ItemsOfADifferentialArchiveComeFromItsChain) {
+  ASSERT_TRUE(WriteBytes(work_ + "\\quillvault.prefs",
+                         "\xEF\xBB\xBF\r\nCompression = 1\r\nReopenTB = "
+                         "0\r\nFullEvery = 7\r\n"));
+  Backup();
+  if (HasFatalFailure()) return;
+  // The full archive as if made yesterday, so that today's builds on it.
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  FILETIME file;
+  SystemTimeToFileTime(&t, &file);
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = file.dwLowDateTime;
+  ticks.HighPart = file.dwHighDateTime;
+  ticks.QuadPart -= 24ULL * 3600 * 10000000;
+  file.dwLowDateTime = ticks.LowPart;
+  file.dwHighDateTime = ticks.HighPart;
+  FileTimeToSystemTime(&file, &t);
+  char yesterday[16];
+  std::snprintf(yesterday, sizeof yesterday, "%04u%02u%02u", t.wYear,
+                t.wMonth, t.wDay);
+  const std::string backups = work_ + "\\backups\\";
+  ASSERT_TRUE(MoveFileW(W(Archive()).c_str(),
+                        W(backups + ArchiveName("QV-PC", "tester", yesterday))
+                            .c_str()));
+  const Tree at_full = ReadTree(live_);
+  // The day's change: new mail in the account's Inbox, the Local Folders'
+  // Inbox gone.
+  std::string inbox = at_full.at("\\Mail\\pop.example.com\\Inbox");
+  inbox += "From - y\r\nSubject: new\r\n\r\nsince the full backup\r\n";
+  ASSERT_TRUE(WriteBytes(pop_ + "\\Inbox", inbox));
+  const std::string local = live_ + "\\Mail\\Local Folders";
+  ASSERT_TRUE(DeleteFileW(W(local + "\\Inbox").c_str()));
+  DeleteFileW(W(local + "\\Inbox.msf").c_str());
+  Backup();
+  if (HasFatalFailure()) return;
+  const std::string differential = backups + "Quillvault_QV-PC_tester_" +
+                                   Today() + "_diff_" + yesterday + ".7z";
+  ASSERT_TRUE(Exists(differential));
+
+  ArchiveReading reading =
+      ReadArchive(ports_.platform, differential, std::nullopt, work_);
+  ASSERT_TRUE(reading.succeeded()) << reading.archiver.exit_code;
+  EXPECT_EQ(reading.base, backups + ArchiveName("QV-PC", "tester", yesterday));
+  EXPECT_EQ(reading.day.size(), 10u);
+  EXPECT_EQ(reading.day.substr(8), Today().substr(6)) << reading.day;
+  ASSERT_EQ(reading.profiles.size(), 1u);
+  const ArchiveProfile& profile = reading.profiles[0];
+  const ArchiveItem* account = Find(profile.accounts, "ann@example.com");
+  ASSERT_NE(account, nullptr);
+  const ArchiveItem* unchanged = Find(account->children, "Projekte");
+  const ArchiveItem* changed = Find(account->children, "Inbox");
+  ASSERT_NE(unchanged, nullptr) << "from the full archive";
+  ASSERT_NE(changed, nullptr);
+  const ArchiveItem* local_folders = Find(profile.accounts, "Local Folders");
+  ASSERT_NE(local_folders, nullptr);
+  EXPECT_EQ(Find(local_folders->children, "Inbox"), nullptr)
+      << "deleted before the differential backup";
+
+  ItemsChoice choice;
+  choice.archive = differential;
+  choice.base = reading.base;
+  choice.day = reading.day;
+  choice.profile = LiveProfileOf(profile, profile_);
+  choice.folders = {*unchanged, *changed};
+  const ItemsOutcome outcome =
+      RestoreItems(ports_.platform, app_.strings, choice);
+  ASSERT_TRUE(outcome.succeeded())
+      << static_cast<int>(outcome.failure) << " " << outcome.path;
+  const std::string restored =
+      live_ + "\\Mail\\Local Folders\\" + outcome.folder + ".sbd\\";
+  std::string bytes;
+  ASSERT_TRUE(ReadBytes(restored + "Inbox", &bytes));
+  EXPECT_EQ(bytes, inbox);
+  ASSERT_TRUE(ReadBytes(restored + "Projekte.sbd\\R\xC3\xA4ume", &bytes));
+  EXPECT_EQ(bytes, at_full.at("\\Mail\\pop.example.com\\Projekte.sbd\\R\xC3\xA4ume"));
+}
+
 }  // namespace
 }  // namespace qv::e2e
