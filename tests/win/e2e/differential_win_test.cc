@@ -20,23 +20,6 @@ class DifferentialWin : public InProcessJobs {
                            "\xEF\xBB\xBF\r\nCompression = 1\r\nReopenTB = "
                            "0\r\nFullEvery = 7\r\n"));
   }
-  static std::string Yesterday() {
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    FILETIME file;
-    SystemTimeToFileTime(&t, &file);
-    ULARGE_INTEGER ticks;
-    ticks.LowPart = file.dwLowDateTime;
-    ticks.HighPart = file.dwHighDateTime;
-    ticks.QuadPart -= 24ULL * 3600 * 10000000;
-    file.dwLowDateTime = ticks.LowPart;
-    file.dwHighDateTime = ticks.HighPart;
-    FileTimeToSystemTime(&file, &t);
-    char date[16];
-    std::snprintf(date, sizeof date, "%04u%02u%02u", t.wYear, t.wMonth,
-                  t.wDay);
-    return date;
-  }
   std::string Base() const {
     return work_ + "\\backups\\" + ArchiveName("QV-PC", "tester", Yesterday());
   }

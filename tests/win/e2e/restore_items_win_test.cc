@@ -166,20 +166,7 @@ TEST_F(RestoreItemsWin, ItemsOfADifferentialArchiveComeFromItsChain) {
   Backup();
   if (HasFatalFailure()) return;
   // The full archive as if made yesterday, so that today's builds on it.
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  FILETIME file;
-  SystemTimeToFileTime(&t, &file);
-  ULARGE_INTEGER ticks;
-  ticks.LowPart = file.dwLowDateTime;
-  ticks.HighPart = file.dwHighDateTime;
-  ticks.QuadPart -= 24ULL * 3600 * 10000000;
-  file.dwLowDateTime = ticks.LowPart;
-  file.dwHighDateTime = ticks.HighPart;
-  FileTimeToSystemTime(&file, &t);
-  char yesterday[16];
-  std::snprintf(yesterday, sizeof yesterday, "%04u%02u%02u", t.wYear,
-                t.wMonth, t.wDay);
+  const std::string yesterday = Yesterday();
   const std::string backups = work_ + "\\backups\\";
   ASSERT_TRUE(MoveFileW(W(Archive()).c_str(),
                         W(backups + ArchiveName("QV-PC", "tester", yesterday))

@@ -162,6 +162,23 @@ std::string Today() {
   return text;
 }
 
+std::string Yesterday() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  FILETIME file;
+  SystemTimeToFileTime(&t, &file);
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = file.dwLowDateTime;
+  ticks.HighPart = file.dwHighDateTime;
+  ticks.QuadPart -= 24ULL * 3600 * 10000000;
+  file.dwLowDateTime = ticks.LowPart;
+  file.dwHighDateTime = ticks.HighPart;
+  FileTimeToSystemTime(&file, &t);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04u%02u%02u", t.wYear, t.wMonth, t.wDay);
+  return text;
+}
+
 std::string ArchiveName(const std::string& computer, const std::string& user,
                         const std::string& date) {
   return "Quillvault_" + computer + "_" + user + "_" + date + ".7z";

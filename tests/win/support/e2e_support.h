@@ -73,6 +73,8 @@ std::string FullSettings(const std::map<std::string, std::string>& changes = {})
 
 /// Today's date as an archive name carries it: YYYYMMDD.
 std::string Today();
+/// Yesterday's, in the same form.
+std::string Yesterday();
 /// The name of the archive of a computer and a user made on `date`.
 std::string ArchiveName(const std::string& computer, const std::string& user,
                         const std::string& date = Today());
