@@ -126,7 +126,7 @@ std::vector<ArchiveEntry> OverlaidListing(
   std::vector<ArchiveEntry> entries;
   for (const ArchiveEntry& entry : base) {
     const std::string k = key(entry.path);
-    if (changed.count(k) > 0) continue;
+    if (changed.contains(k)) continue;
     if (std::any_of(removed_folders.begin(), removed_folders.end(),
                     [&](const std::string& f) { return below(k, f); })) {
       continue;
